@@ -1,0 +1,23 @@
+# The two commands of the README: `make run` and `make test`. Both set the machine up first.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: run test setup build format
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -DVELMO_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run.sh $(BUILD)
+
+test: build
+	@scripts/test.sh $(BUILD)
+
+format: setup
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@cd web && npx prettier --write . >/dev/null

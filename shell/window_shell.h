@@ -1,0 +1,67 @@
+#pragma once
+// The program's view of the desktop's windows. The core's rules (panel, capture-hidden mode,
+// main window) are written against this interface; `gtk_shell.cpp` implements it on Linux.
+// Every method may be called from any thread: the binding carries window work over to the main
+// loop and, where a result is needed, waits for it there.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace velmo::shell {
+
+struct WindowSpec {
+  std::string label;
+  std::string path;  // inside the embedded front end, without a leading "/": "index.html", "panel/abc"
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool always_on_top = false;
+  bool all_workspaces = false;
+  bool protected_from_capture = false;
+  bool link_policy = false;  // the main window's navigation filter and new-window handler
+};
+
+struct WindowInfo {
+  std::string label;
+  std::string title;
+  bool minimised = false;
+  bool visible = false;
+  // The toolkit's handle of the top-level window for the platform's screenshot code: an X11
+  // window id on Linux. Empty when the window has none (not realised yet, or no X11).
+  std::optional<std::uint64_t> native_id;
+};
+
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual bool has_window(std::string_view label) = 0;
+  virtual std::vector<WindowInfo> windows() = 0;
+
+  // Requests; failures carry the toolkit's sentence.
+  virtual Status unminimise(std::string_view label) = 0;
+  virtual Status show(std::string_view label) = 0;
+  virtual Status focus(std::string_view label) = 0;
+  // Destroys without asking the page; does not wait for the window to be gone.
+  virtual Status destroy(std::string_view label) = 0;
+
+  // Whether this desktop can keep a window out of other programs' screen captures.
+  virtual bool can_protect_content() const = 0;
+  virtual Status set_content_protection(std::string_view label, bool protect) = 0;
+
+  // Called on the main thread once the window labelled `label` has been destroyed, however
+  // that happened.
+  virtual void on_destroyed(std::string_view label, std::function<void()> handler) = 0;
+
+  virtual void post_to_main(std::function<void()> work) = 0;
+};
+
+}  // namespace velmo::shell
