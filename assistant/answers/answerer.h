@@ -1,0 +1,68 @@
+#pragma once
+// The assistant's judgement on transcript lines: which are questions, and the suggested answer,
+// written in the first person from the passages of the user's CV, the job description, the
+// session's instructions and the user's documents that best match the question.
+//
+// Everything here is pure and thread-safe, except answer_from_screenshot(), which runs the
+// `tesseract` command (several may run at once).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::assistant {
+
+struct AnswerDocument {
+  std::string name;  // file name, e.g. "star-stories.md"
+  std::string text;  // text taken from the file
+};
+
+// What a session knows about the interview.
+struct AnswerContext {
+  std::string cv_text;
+  std::string job_description;
+  std::string instructions;
+  std::vector<AnswerDocument> documents;
+  std::string role;
+  std::string company;
+  bool coding = false;  // the session's mode is "coding"
+  // The language a coding answer is written in when the question names none (e.g. "cpp");
+  // empty means Python.
+  std::string programming_language;
+};
+
+// A line is a question when it ends with "?" or, in English, opens like one ("what", "how",
+// "can you", "tell me", "describe", "walk me through", ...). Blank lines never are.
+bool is_question(std::string_view line);
+
+// Whether a transcript line posted with `mode` ("auto", "now") gets an answer at once: "now"
+// always; "auto" when the line is a question and the session's Auto-Answer is on.
+bool should_answer(std::string_view mode, bool line_is_question, bool auto_answer);
+
+// A short first-person answer (a few sentences) to `question`. In a coding session a coding
+// question gets a fenced code block ("```python" ...) with a skeleton in the language the
+// question names. Never empty.
+std::string compose_answer(const AnswerContext& context, std::string_view question);
+
+struct ScreenshotAnswer {
+  std::string text_read;  // what OCR read from the picture; empty when nothing could be read
+  std::string answer;     // never empty: says so when the picture could not be read
+};
+
+// Reads the text of a screenshot (PNG bytes) and answers the question it shows.
+ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContext& context);
+
+struct SummaryLine {
+  std::string speaker;  // "interviewer" or "user"
+  std::string text;
+  bool is_question = false;
+};
+
+struct SummaryAnswer {
+  std::string question;  // or "Screenshot"
+  std::string answer;
+};
+
+// The written summary of a closed session: what was asked and what Velmo suggested.
+std::string summarise(const std::vector<SummaryLine>& lines, const std::vector<SummaryAnswer>& answers);
+
+}  // namespace velmo::assistant
