@@ -1,0 +1,19 @@
+// Runs before anything else draws, so a window never flashes the other theme's colour.
+(function () {
+  var choice = 'system';
+  try {
+    choice = localStorage.getItem('velmo.theme') || 'system';
+  } catch (e) {
+    choice = 'system';
+  }
+  var prefersLight = false;
+  try {
+    prefersLight = window.matchMedia('(prefers-color-scheme: light)').matches;
+  } catch (e) {
+    prefersLight = false;
+  }
+  var light = choice === 'light' || (choice === 'system' && prefersLight);
+  var root = document.documentElement;
+  root.setAttribute('data-theme', light ? 'light' : 'dark');
+  root.style.background = light ? '#f4f7fb' : '#020926';
+})();
