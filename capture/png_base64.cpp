@@ -1,0 +1,73 @@
+#include "capture/png_base64.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace velmo::capture {
+namespace {
+
+// Saturating float-to-integer conversion: negative gives 0, beyond the 32-bit range gives its
+// largest value, fractions are cut off.
+std::uint32_t saturating_u32(float value) {
+  if (!(value > 0.0f)) return 0;  // also NaN
+  if (value >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+ImageSize png_size_for(int width, int height) {
+  if (width <= kMaxPngWidth) return {width, height};
+  const float scaled =
+      static_cast<float>(height) * static_cast<float>(kMaxPngWidth) / static_cast<float>(width);
+  std::uint32_t new_height = saturating_u32(scaled);
+  if (new_height == 0) new_height = 1;
+  // A height this large cannot come from a real int-sized picture narrowed to 1600 columns, but
+  // the cast back must not wrap.
+  if (new_height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+    new_height = std::numeric_limits<int>::max();
+  }
+  return {kMaxPngWidth, static_cast<int>(new_height)};
+}
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.resize((bytes.size() + 2) / 3 * 4);
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  std::size_t o = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t triple = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    out[o++] = kAlphabet[(triple >> 18) & 63];
+    out[o++] = kAlphabet[(triple >> 12) & 63];
+    out[o++] = kAlphabet[(triple >> 6) & 63];
+    out[o++] = kAlphabet[triple & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t triple = std::uint32_t{in[i]} << 16;
+    if (rest == 2) triple |= std::uint32_t{in[i + 1]} << 8;
+    out[o++] = kAlphabet[(triple >> 18) & 63];
+    out[o++] = kAlphabet[(triple >> 12) & 63];
+    out[o++] = rest == 2 ? kAlphabet[(triple >> 6) & 63] : '=';
+    out[o++] = '=';
+  }
+  return out;
+}
+
+Result<std::string> png_base64(const RgbaImage& image, ImageEncoder& encoder) {
+  const ImageSize size = png_size_for(image.width, image.height);
+  Result<std::string> png = Result<std::string>::fail("");
+  if (size.width != image.width || size.height != image.height) {
+    Result<RgbaImage> scaled = encoder.scale(image, size.width, size.height);
+    if (!scaled) return Result<std::string>::fail(scaled.error());
+    png = encoder.encode_png(scaled.value());
+  } else {
+    png = encoder.encode_png(image);
+  }
+  if (!png) return png;
+  return Result<std::string>::ok(base64_encode(png.value()));
+}
+
+}  // namespace velmo::capture

@@ -1,0 +1,34 @@
+#pragma once
+// The two screenshots the front end can ask for: the main display, and the program's own main
+// window (for problem reports). Both return Base64 PNG text or the sentence to show.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/screen_source.h"
+#include "common/result.h"
+#include "shell/window_shell.h"
+
+namespace velmo::capture {
+
+inline constexpr char kNoScreen[] = "No screen found";
+
+// The first display that says it is primary; else the first. Empty when there is none.
+std::optional<std::size_t> choose_display(const std::vector<DisplayInfo>& displays);
+
+// The main window: not minimised, titled "Velmo Interview…", and with a handle to photograph.
+const shell::WindowInfo* choose_own_window(const std::vector<shell::WindowInfo>& windows);
+
+Result<std::string> capture_screen_now(ScreenSource& source, ImageEncoder& encoder);
+
+using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+// While capture-hidden mode is on, a protected window photographs as nothing, so protection is
+// lifted for the moment of the picture and put back afterwards if the mode is still on.
+Result<std::string> capture_app_window(shell::WindowShell& windows, ScreenSource& source,
+                                       ImageEncoder& encoder, const Sleep& sleep);
+
+}  // namespace velmo::capture
