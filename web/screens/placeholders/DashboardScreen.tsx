@@ -1,0 +1,20 @@
+import { useCurrentAuth } from '../../service/AuthContext';
+import { AppearanceSettings } from '../AppearanceSettings';
+import { CaptureHiddenSwitch } from '../CaptureHiddenSwitch';
+import { Placeholder } from './Placeholder';
+
+export function DashboardScreen() {
+  const { user, logout } = useCurrentAuth();
+  return (
+    <Placeholder title="Dashboard">
+      <p data-testid="signed-in-as">Signed in as {user?.email ?? 'you'}.</p>
+      <CaptureHiddenSwitch />
+      <AppearanceSettings />
+      <div>
+        <button type="button" className="ve-button ve-button-quiet" onClick={logout}>
+          Sign out
+        </button>
+      </div>
+    </Placeholder>
+  );
+}

@@ -1,0 +1,78 @@
+import { API_ORIGIN } from '../config';
+import { errorMessageFrom, readJsonOrEmpty } from './responseBody';
+import { ServiceError } from './ServiceError';
+import { removeStored, writeStored } from './storage';
+import { type ServiceTokens, tokenStore } from './tokenStore';
+
+/** Set at sign-out so the next start does not sign the user straight back in. */
+export const MANUAL_SIGN_IN_KEY = 'velmo_manual_signin';
+
+function postJson(path: string, body: unknown, accessToken?: string): Promise<Response> {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (accessToken) headers.Authorization = `Bearer ${accessToken}`;
+  return fetch(`${API_ORIGIN}${path}`, { method: 'POST', headers, body: JSON.stringify(body) });
+}
+
+export function clearManualSignIn(): void {
+  removeStored('local', MANUAL_SIGN_IN_KEY);
+}
+
+async function signInWith(path: string, body: unknown, fallback: string): Promise<unknown> {
+  const response = await postJson(path, body);
+  const answer = await readJsonOrEmpty(response);
+  if (!response.ok) throw new ServiceError(response.status, errorMessageFrom(answer, fallback), answer);
+  tokenStore.set((answer as { tokens?: ServiceTokens }).tokens);
+  clearManualSignIn();
+  return answer;
+}
+
+export function signInWithPassword(email: string, password: string): Promise<unknown> {
+  return signInWith('/api/v1/auth/login', { email, password }, 'Sign-in failed.');
+}
+
+export function exchangeSignInCode(code: string): Promise<unknown> {
+  return signInWith('/api/v1/velmo/sso/exchange', { code: code.trim() }, 'This sign-in code is not valid.');
+}
+
+let refreshInFlight: Promise<boolean> | null = null;
+
+async function requestNewTokens(refreshToken: string): Promise<boolean> {
+  const response = await postJson('/api/v1/auth/refresh', { refresh_token: refreshToken });
+  const answer = await readJsonOrEmpty(response);
+  if (!response.ok) {
+    tokenStore.clear();
+    return false;
+  }
+  tokenStore.set(answer as ServiceTokens);
+  return true;
+}
+
+/**
+ * Swaps the refresh token for a new pair. Calls that get a 401 together share one request: a
+ * refresh token is single-use on the service, so a second request would sign the user out.
+ */
+export function refreshTokens(): Promise<boolean> {
+  const refreshToken = tokenStore.get()?.refresh;
+  if (!refreshToken) return Promise.resolve(false);
+  if (refreshInFlight) return refreshInFlight;
+  const shared = requestNewTokens(refreshToken);
+  refreshInFlight = shared;
+  // Dropped a turn later, so callers arriving in the same turn still see this outcome.
+  const drop = () => {
+    setTimeout(() => {
+      if (refreshInFlight === shared) refreshInFlight = null;
+    }, 0);
+  };
+  shared.then(drop, drop);
+  return shared;
+}
+
+export function signOut(): void {
+  const pair = tokenStore.get();
+  tokenStore.clear();
+  writeStored('local', MANUAL_SIGN_IN_KEY, '1');
+  if (pair?.access && pair.refresh) {
+    // The local sign-out has happened; whether the service hears of it does not matter here.
+    postJson('/api/v1/auth/logout', { refresh_token: pair.refresh }, pair.access).catch(() => {});
+  }
+}
