@@ -1,0 +1,68 @@
+#pragma once
+// What every route shares: the service's settings, its store, JSON replies with `detail`, the
+// signed-in user, and readers for request fields whose failures are sentences.
+#include <httplib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assistant/store.h"
+#include "common/result.h"
+
+namespace velmo::assistant {
+
+using nlohmann::json;
+
+inline constexpr std::size_t kMaxRequestBytes = 12u * 1024 * 1024;
+inline constexpr std::size_t kMaxDocumentBytes = 10u * 1024 * 1024;
+inline constexpr std::size_t kMaxReportPictureBytes = 8u * 1024 * 1024;
+inline constexpr int kMaxDocuments = 20;
+
+struct ServiceConfig {
+  std::string data_dir;
+  std::string web_root;  // the built front end; empty or missing: no web app
+  std::int64_t access_lifetime_ms = 15 * 60 * 1000;
+  // Origins allowed to call the API from a page and to receive sign-in codes, besides
+  // loopback addresses and the desktop app's own origin.
+  std::vector<std::string> extra_origins;
+};
+
+struct Context {
+  Store& store;
+  ServiceConfig config;
+};
+
+void send_json(httplib::Response& res, int status, const json& body);
+void send_error(httplib::Response& res, int status, std::string_view detail);
+
+// The request's JSON object; on failure a 400 or 415 reply has been sent.
+std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res,
+                                     bool empty_is_object);
+
+// The id of the signed-in user; on failure a 401 reply has been sent.
+std::optional<std::int64_t> require_user(Context& ctx, const httplib::Request& req, httplib::Response& res);
+std::string bearer_token(const httplib::Request& req);
+
+// A positive decimal id from a path segment; nothing for anything else.
+std::optional<std::int64_t> parse_id(std::string_view text);
+
+// Field readers. Each fails with the sentence to send as 422 when the field has the wrong type
+// or is too long; an absent (or null) field gives nothing.
+Result<std::optional<std::string>> text_field(const json& body, const char* name, std::size_t max_chars,
+                                              const char* label);
+Result<std::optional<bool>> bool_field(const json& body, const char* name);
+// An id given as a number or as decimal text.
+Result<std::optional<std::int64_t>> id_field(const json& body, const char* name);
+
+std::string trim(std::string_view text);
+
+// A multipart request's part, when the request is multipart and has it.
+const httplib::MultipartFormData* form_part(const httplib::Request& req, const char* name);
+bool is_multipart(const httplib::Request& req);
+
+}  // namespace velmo::assistant

@@ -1,0 +1,338 @@
+#include <regex>
+
+#include "assistant/answers/answerer.h"
+#include "assistant/cvs.h"
+#include "assistant/http_routes.h"
+#include "assistant/sessions.h"
+#include "assistant/speech/transcriber.h"
+
+namespace velmo::assistant {
+namespace {
+
+constexpr const char* kSessionPath = R"(/api/v1/velmo/console/sessions/([^/]+))";
+constexpr std::string_view kNotFound =
+    "This interview session was not found. Open it again from your dashboard.";
+constexpr std::string_view kOver = "This interview session has ended. Extend it or start a new interview.";
+constexpr std::size_t kMaxLineChars = 10000;
+
+std::string route(const char* suffix) { return std::string(kSessionPath) + suffix; }
+
+// The signed-in user's session named by the path; on failure the 401 or 404 reply is sent.
+std::optional<Session> owned_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto user = require_user(ctx, req, res);
+  if (!user) return std::nullopt;
+  auto id = parse_id(req.matches[1].str());
+  auto session = id ? ctx.store.with([&](Db& db) { return find_session(db, *user, *id); }) : std::nullopt;
+  if (!session) send_error(res, 404, kNotFound);
+  return session;
+}
+
+// Reads a set of optional text fields into `out`; false after a 422 reply.
+bool read_text(const json& body, httplib::Response& res, const char* name, std::size_t max_chars,
+               const char* label, std::string& out) {
+  auto value = text_field(body, name, max_chars, label);
+  if (!value) {
+    send_error(res, 422, value.error());
+    return false;
+  }
+  if (value.value()) out = trim(*value.value());
+  return true;
+}
+
+bool valid_language(const std::string& code) {
+  if (code.empty() || code.size() > 16) return false;
+  for (char c : code) {
+    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+void create_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto user = require_user(ctx, req, res);
+  if (!user) return;
+  auto body = read_json_object(req, res, false);
+  if (!body) return;
+  Session s;
+  s.user_id = *user;
+  s.mode = "non-coding";
+  s.language = "en";
+  s.client = "web";
+  if (!read_text(*body, res, "title", 300, "the session name", s.title) ||
+      !read_text(*body, res, "mode", 20, "the interview type", s.mode) ||
+      !read_text(*body, res, "language", 16, "the language", s.language) ||
+      !read_text(*body, res, "client", 20, "the client", s.client) ||
+      !read_text(*body, res, "company", 200, "the company", s.company) ||
+      !read_text(*body, res, "role", 200, "the role", s.role) ||
+      !read_text(*body, res, "job_description", 20000, "the job description", s.job_description) ||
+      !read_text(*body, res, "instructions", 4000, "the instructions", s.instructions)) {
+    return;
+  }
+  if (s.mode != "coding" && s.mode != "non-coding") {
+    return send_error(res, 422, "Choose the interview type coding or non-coding.");
+  }
+  if (!valid_language(s.language))
+    return send_error(res, 422, "Choose the interview language from the list.");
+  if (s.title.empty()) s.title = "Interview";
+  auto auto_answer = bool_field(*body, "auto_answer");
+  if (!auto_answer) return send_error(res, 422, auto_answer.error());
+  s.auto_answer = auto_answer.value().value_or(true);
+  auto cv_id = id_field(*body, "cv_id");
+  if (!cv_id) return send_error(res, 422, cv_id.error());
+  s.cv_id = cv_id.value();
+  s.created_at = now_ms();
+
+  auto created = ctx.store.with([&](Db& db) -> std::optional<Session> {
+    if (s.cv_id && !cv_belongs_to(db, *user, *s.cv_id)) return std::nullopt;
+    s.id = insert_session(db, s);
+    return s;
+  });
+  if (!created)
+    return send_error(res, 404, "The chosen CV was not found. Choose another one and start again.");
+  json reply = {{"session", session_json(*created, now_ms())}};
+  reply["max_minutes"] = created->max_minutes;
+  send_json(res, 201, reply);
+}
+
+void post_transcript(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  auto body = read_json_object(req, res, false);
+  if (!body) return;
+  std::string speaker = std::string(kSpeakerInterviewer);
+  std::string text;
+  std::string mode = "auto";
+  if (!read_text(*body, res, "speaker", 20, "the speaker", speaker) ||
+      !read_text(*body, res, "text", kMaxLineChars, "the line", text) ||
+      !read_text(*body, res, "answer", 10, "the answer mode", mode)) {
+    return;
+  }
+  if (speaker != kSpeakerInterviewer && speaker != kSpeakerUser) {
+    return send_error(res, 422, "Send the speaker as interviewer or user.");
+  }
+  if (mode != "auto" && mode != "now") return send_error(res, 422, "Send the answer mode as auto or now.");
+  if (text.empty()) return send_error(res, 422, "The line is empty. Send the words that were said.");
+  if (session->over(now_ms())) return send_error(res, 409, kOver);
+
+  bool question = is_question(text);
+  bool answer_now = should_answer(mode, question, session->auto_answer);
+  AnswerContext context;
+  Line line = ctx.store.with([&](Db& db) {
+    if (answer_now) context = answer_context(db, *session);
+    return insert_line(db, session->id, speaker, text, question);
+  });
+  json reply = {{"success", true}, {"transcript", line_json(line)}};
+  if (answer_now) {
+    std::string written = compose_answer(context, text);
+    Answer answer =
+        ctx.store.with([&](Db& db) { return insert_answer(db, session->id, line.id, text, written); });
+    reply["answer"] = answer_json(answer);
+  }
+  send_json(res, 201, reply);
+}
+
+void answer_line(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  auto body = read_json_object(req, res, false);
+  if (!body) return;
+  auto line_id = id_field(*body, "transcript_id");
+  if (!line_id) return send_error(res, 422, line_id.error());
+  if (!line_id.value()) return send_error(res, 422, "Send transcript_id: the line to answer.");
+  AnswerContext context;
+  auto line = ctx.store.with([&](Db& db) {
+    auto found = find_line(db, session->id, *line_id.value());
+    if (found) context = answer_context(db, *session);
+    return found;
+  });
+  if (!line)
+    return send_error(res, 404,
+                      "That line is not part of this session. Choose a line from the conversation.");
+  if (session->over(now_ms())) return send_error(res, 409, kOver);
+  std::string written = compose_answer(context, line->message);
+  Answer answer = ctx.store.with(
+      [&](Db& db) { return insert_answer(db, session->id, line->id, line->message, written); });
+  send_json(res, 201, {{"answer", answer_json(answer)}});
+}
+
+void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  const auto* image = form_part(req, "image");
+  if (!image || image->content.empty()) {
+    return send_error(res, 400, "No screenshot arrived. Send the picture as the form part \"image\".");
+  }
+  if (session->over(now_ms())) return send_error(res, 409, kOver);
+  AnswerContext context = ctx.store.with([&](Db& db) { return answer_context(db, *session); });
+  ScreenshotAnswer read = answer_from_screenshot(image->content, context);
+  Answer answer = ctx.store.with(
+      [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });
+  send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});
+}
+
+void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  const auto* audio = form_part(req, "audio");
+  if (!audio || audio->content.empty()) {
+    return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
+  }
+  if (session->over(now_ms())) return send_error(res, 409, kOver);
+  const auto* voice = form_part(req, "voice");
+  TranscribeRequest request;
+  request.audio = audio->content;
+  request.content_type =
+      audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
+  request.language = session->language;
+  if (voice) request.voice_sample = voice->content;
+  auto heard = transcribe(request);
+  if (!heard) return send_error(res, 422, heard.error());
+  json segments = json::array();
+  for (const auto& segment : heard.value().segments) {
+    segments.push_back({{"speaker", segment.speaker},
+                        {"text", segment.text},
+                        {"start", segment.start_seconds},
+                        {"end", segment.end_seconds}});
+  }
+  json reply = {
+      {"text", heard.value().text}, {"segments", segments}, {"duration", heard.value().duration_seconds}};
+  if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+  send_json(res, 200, reply);
+}
+
+void patch_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  auto body = read_json_object(req, res, false);
+  if (!body) return;
+  auto auto_answer = bool_field(*body, "auto_answer");
+  if (!auto_answer) return send_error(res, 422, auto_answer.error());
+  std::string title = session->title;
+  if (!read_text(*body, res, "title", 300, "the session name", title)) return;
+  if (!auto_answer.value() && !body->contains("title")) {
+    return send_error(res, 422, "Nothing to change. Send auto_answer as true or false.");
+  }
+  if (title.empty()) title = session->title;
+  session->auto_answer = auto_answer.value().value_or(session->auto_answer);
+  session->title = title;
+  ctx.store.with([&](Db& db) {
+    db.run("UPDATE sessions SET auto_answer = ?, title = ? WHERE id = ?", session->auto_answer,
+           session->title, session->id);
+  });
+  send_json(res, 200, {{"session", session_json(*session, now_ms())}});
+}
+
+void extend_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  if (!read_json_object(req, res, true)) return;
+  if (session->closed())
+    return send_error(res, 409, "This interview session is closed. Start a new interview.");
+  if (!session->can_extend()) {
+    return send_error(res, 409,
+                      "This interview session has been extended as far as it can be. Start a new interview.");
+  }
+  session->max_minutes += kExtensionMinutes;
+  session->extensions += 1;
+  ctx.store.with([&](Db& db) {
+    db.run("UPDATE sessions SET max_minutes = ?, extensions = ? WHERE id = ? AND closed_at IS NULL",
+           session->max_minutes, session->extensions, session->id);
+  });
+  send_json(res, 200, {{"session", session_json(*session, now_ms())}});
+}
+
+void close_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto session = owned_session(ctx, req, res);
+  if (!session) return;
+  if (!session->closed()) {
+    std::vector<SummaryLine> lines;
+    std::vector<SummaryAnswer> answers;
+    ctx.store.with([&](Db& db) {
+      for (auto& line : session_lines(db, session->id))
+        lines.push_back({line.speaker, line.message, line.is_question});
+      auto newest_first = session_answers(db, session->id);
+      for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it)
+        answers.push_back({it->question, it->answer});
+    });
+    session->summary = summarise(lines, answers);
+    session->closed_at = now_ms();
+    ctx.store.with([&](Db& db) {
+      db.run("UPDATE sessions SET closed_at = ?, summary = ? WHERE id = ? AND closed_at IS NULL",
+             session->closed_at, session->summary, session->id);
+      if (auto stored = find_session(db, session->user_id, session->id)) *session = *stored;
+    });
+  }
+  send_json(res, 200, {{"message", "Session finalized."}, {"session", session_json(*session, now_ms())}});
+}
+
+}  // namespace
+
+void add_session_routes(httplib::Server& server, Context& ctx) {
+  server.Get("/api/v1/velmo/console/sessions", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    auto user = require_user(ctx, req, res);
+    if (!user) return;
+    int limit = 50;
+    if (auto given = parse_id(req.get_param_value("limit")))
+      limit = static_cast<int>(std::min<std::int64_t>(*given, 200));
+    json sessions = json::array();
+    std::int64_t now = now_ms();
+    ctx.store.with([&](Db& db) {
+      for (const auto& s : list_sessions(db, *user, limit)) sessions.push_back(session_json(s, now));
+    });
+    send_json(res, 200, {{"sessions", std::move(sessions)}});
+  });
+  server.Post("/api/v1/velmo/console/sessions",
+              [&ctx](const httplib::Request& req, httplib::Response& res) { create_session(ctx, req, res); });
+
+  server.Get(kSessionPath, [&ctx](const httplib::Request& req, httplib::Response& res) {
+    auto session = owned_session(ctx, req, res);
+    if (!session) return;
+    json transcripts = json::array();
+    json answers = json::array();
+    ctx.store.with([&](Db& db) {
+      for (const auto& line : session_lines(db, session->id)) transcripts.push_back(line_json(line));
+      for (const auto& answer : session_answers(db, session->id)) answers.push_back(answer_json(answer));
+    });
+    send_json(res, 200,
+              {{"session", session_json(*session, now_ms())},
+               {"transcripts", std::move(transcripts)},
+               {"answers", std::move(answers)}});
+  });
+  server.Patch(kSessionPath,
+               [&ctx](const httplib::Request& req, httplib::Response& res) { patch_session(ctx, req, res); });
+
+  auto post = [&](const char* suffix,
+                  void (*handler)(Context&, const httplib::Request&, httplib::Response&)) {
+    server.Post(route(suffix), [&ctx, handler](const httplib::Request& req, httplib::Response& res) {
+      handler(ctx, req, res);
+    });
+  };
+  post("/transcript", post_transcript);
+  post("/answer", answer_line);
+  post("/screenshot", screenshot);
+  post("/transcribe", transcribe_audio);
+  post("/extend", extend_session);
+  post("/close", close_session);
+
+  server.Post(
+      "/api/v1/velmo/console/sound-test", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (!require_user(ctx, req, res)) return;
+        const auto* audio = form_part(req, "audio");
+        if (!audio || audio->content.empty()) {
+          return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
+        }
+        const auto* language = form_part(req, "language");
+        std::string code = language ? trim(language->content) : std::string("en");
+        TranscribeRequest request;
+        request.audio = audio->content;
+        request.content_type =
+            audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
+        request.language = code;
+        auto heard = transcribe(request);
+        if (!heard) return send_error(res, 422, heard.error());
+        json reply = {{"text", heard.value().text}};
+        if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+        send_json(res, 200, reply);
+      });
+}
+
+}  // namespace velmo::assistant

@@ -1,0 +1,92 @@
+#include "assistant/http_server.h"
+
+#include <iostream>
+
+#include "assistant/cors.h"
+#include "assistant/http_routes.h"
+
+namespace velmo::assistant {
+namespace {
+
+std::string_view detail_for(int status) {
+  switch (status) {
+    case 400:
+      return "The request could not be read. Update Velmo and try again.";
+    case 404:
+      return "There is nothing at this address. Update Velmo and try again.";
+    case 405:
+      return "This address does not take that method. Update Velmo and try again.";
+    case 413:
+      return "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
+    case 414:
+      return "The address is too long. Update Velmo and try again.";
+    default:
+      return "The assistant service could not handle this request. Try again.";
+  }
+}
+
+}  // namespace
+
+AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{store, std::move(config)} {
+  server_.set_payload_max_length(kMaxRequestBytes);
+  server_.set_keep_alive_max_count(1000);
+  server_.set_read_timeout(30);
+  server_.set_write_timeout(30);
+
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    apply_cors(ctx_.config, req, res);
+    if (req.method == "OPTIONS") {
+      res.status = res.has_header("Access-Control-Allow-Origin") ? 204 : 403;
+      if (res.status == 403) send_error(res, 403, "This page may not call the assistant service.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  // Failures that the routes did not describe (no route, body too large, unreadable request)
+  // still answer with JSON and, for allowed pages, CORS headers so the page can read them.
+  server_.set_error_handler(
+      httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+        apply_cors(ctx_.config, req, res);
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        send_error(res, res.status, detail_for(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+
+  server_.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
+                                       std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      std::cerr << "velmo-assistant: " << req.method << " " << req.path << " failed: " << e.what() << "\n";
+    } catch (...) {
+      std::cerr << "velmo-assistant: " << req.method << " " << req.path << " failed\n";
+    }
+    res.headers.clear();
+    apply_cors(ctx_.config, req, res);
+    send_error(res, 500, "The assistant service could not finish this request. Try again.");
+  });
+
+  add_account_routes(server_, ctx_);
+  add_connect_routes(server_, ctx_);
+  add_session_routes(server_, ctx_);
+  add_library_routes(server_, ctx_);
+  add_static_routes(server_, ctx_);
+}
+
+Result<int> AssistantServer::bind(const std::string& host, int port) {
+  int bound = port;
+  bool ok = port == 0 ? (bound = server_.bind_to_any_port(host)) > 0 : server_.bind_to_port(host, port);
+  if (!ok) {
+    return Result<int>::fail(
+        "Could not listen on " + host + ":" + std::to_string(port) +
+        ". Another program may use the port: stop it, or start velmo-assistant with --port.");
+  }
+  return Result<int>::ok(bound);
+}
+
+void AssistantServer::run() { server_.listen_after_bind(); }
+
+void AssistantServer::stop() { server_.stop(); }
+
+}  // namespace velmo::assistant

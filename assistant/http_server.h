@@ -1,0 +1,30 @@
+#pragma once
+// The assistant service's HTTP server: every route, CORS, JSON failures with `detail`, and the
+// request size limit.
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "assistant/http_common.h"
+
+namespace velmo::assistant {
+
+class AssistantServer {
+ public:
+  AssistantServer(Store& store, ServiceConfig config);
+  AssistantServer(const AssistantServer&) = delete;
+  AssistantServer& operator=(const AssistantServer&) = delete;
+
+  // Binds to the address; port 0 picks a free one. Gives the port bound.
+  Result<int> bind(const std::string& host, int port);
+  // Serves until stop(); call after bind().
+  void run();
+  void stop();
+
+ private:
+  Context ctx_;
+  httplib::Server server_;
+};
+
+}  // namespace velmo::assistant

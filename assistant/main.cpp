@@ -1,0 +1,141 @@
+// velmo-assistant: Velmo's assistant service on loopback.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "assistant/accounts.h"
+#include "assistant/cvs.h"
+#include "assistant/http_server.h"
+#include "assistant/options.h"
+#include "assistant/reports.h"
+#include "assistant/text_extract.h"
+
+namespace va = velmo::assistant;
+
+namespace {
+
+const char* read_environment(const char* name) { return std::getenv(name); }
+
+int fail(const std::string& message) {
+  std::cerr << "velmo-assistant: " << message << "\n";
+  return 1;
+}
+
+velmo::Status make_data_dir(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir)) {
+    return velmo::Status::fail("Could not create the data directory " + dir + " (" + error.message() +
+                               "). Choose another one with --data-dir.");
+  }
+  ::chmod(dir.c_str(), 0700);  // the database holds accounts and documents
+  return velmo::ok_status();
+}
+
+int add_user(va::Store& store, const va::Options& options) {
+  std::string password;
+  std::getline(std::cin, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  auto user = va::add_user(store, options.email, password);
+  if (!user) return fail(user.error());
+  std::cout << "velmo-assistant: added the account " << user.value().email << "\n";
+  return 0;
+}
+
+int import_cv(va::Store& store, const va::Options& options) {
+  std::ifstream in(options.cv_file, std::ios::binary);
+  if (!in) return fail("Could not open " + options.cv_file + ". Check the file name.");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::filesystem::path path(options.cv_file);
+  auto text = va::extract_text(path.filename().string(), bytes.str());
+  if (!text) return fail(text.error());
+  std::string email = options.email.empty() ? std::string(va::kDemoEmail) : options.email;
+  bool imported = store.with([&](va::Db& db) {
+    auto user = va::find_user_by_email(db, email);
+    if (!user) return false;
+    db.transaction([&] { va::add_cv(db, user->id, path.stem().string(), text.value(), std::nullopt); });
+    return true;
+  });
+  if (!imported) return fail("There is no account " + email + ". Add it first with --add-user.");
+  std::cout << "velmo-assistant: imported " << path.filename().string() << " as the primary CV of " << email
+            << "\n";
+  return 0;
+}
+
+int serve(va::Store& store, const va::Options& options, const va::DemoAccount& demo) {
+  // SIGINT and SIGTERM are taken by one thread that stops the server; the others never see them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  va::ServiceConfig config;
+  config.data_dir = options.data_dir;
+  config.web_root = options.web_root;
+  config.access_lifetime_ms = static_cast<std::int64_t>(options.access_minutes) * 60 * 1000;
+  config.extra_origins = options.allowed_origins;
+  va::AssistantServer server(store, config);
+  auto port = server.bind(options.host, options.port);
+  if (!port) return fail(port.error());
+
+  if (demo.created) {
+    std::cout << "velmo-assistant: created the demo account " << demo.email << "; its password is in "
+              << demo.password_file << "\n";
+  } else if (std::filesystem::exists(demo.password_file)) {
+    std::cout << "velmo-assistant: demo account " << demo.email << ", password in " << demo.password_file
+              << "\n";
+  }
+  std::string shown_host = options.host == "127.0.0.1" ? "localhost" : options.host;
+  std::cout << "velmo-assistant: listening on http://" << shown_host << ":" << port.value() << " (data in "
+            << options.data_dir << ")" << std::endl;
+
+  std::thread stopper([&] {
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    server.stop();
+  });
+  server.run();
+  // The server also ends when its socket fails; wake the stopper so it can be joined.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = va::parse_options(std::vector<std::string>(argv + 1, argv + argc), read_environment);
+  if (!options) return fail(options.error());
+  if (options.value().action == va::Action::Help) {
+    std::cout << va::usage();
+    return 0;
+  }
+  if (auto ok = va::init_crypto(); !ok) return fail(ok.error());
+  if (auto ok = make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
+  auto store = va::Store::open(options.value().data_dir + "/velmo-assistant.sqlite3");
+  if (!store) return fail(store.error());
+  auto demo = va::ensure_demo_account(*store.value(), options.value().data_dir);
+  if (!demo) return fail(demo.error());
+
+  switch (options.value().action) {
+    case va::Action::AddUser:
+      return add_user(*store.value(), options.value());
+    case va::Action::ImportCv:
+      return import_cv(*store.value(), options.value());
+    case va::Action::ListReports:
+      store.value()->with([&](va::Db& db) { va::print_reports(db, options.value().data_dir, std::cout); });
+      return 0;
+    default:
+      return serve(*store.value(), options.value(), demo.value());
+  }
+}

@@ -1,0 +1,96 @@
+#include "assistant/options.h"
+
+#include <charconv>
+
+#ifndef VELMO_ASSISTANT_WEB_ROOT
+#define VELMO_ASSISTANT_WEB_ROOT ""
+#endif
+
+namespace velmo::assistant {
+namespace {
+
+std::string default_data_dir(const char* (*environment)(const char*)) {
+  const char* xdg = environment("XDG_DATA_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/velmo-assistant";
+  const char* home = environment("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/velmo-assistant";
+}
+
+bool parse_int(const std::string& text, int min, int max, int& out) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "Usage: velmo-assistant [options]\n"
+         "Velmo's local assistant service: accounts, sessions, transcription, answers and documents.\n\n"
+         "  --host ADDRESS         address to listen on (default 127.0.0.1, loopback only)\n"
+         "  --port PORT            port to listen on (default 8765)\n"
+         "  --data-dir DIR         where the database lives (default $XDG_DATA_HOME/velmo-assistant,\n"
+         "                         else ~/.local/share/velmo-assistant)\n"
+         "  --web-root DIR         the built web app to serve (default: the source tree's web/dist)\n"
+         "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
+         "  --allow-origin ORIGIN  another web origin that may use the service (repeatable)\n"
+         "  --add-user EMAIL       add an account; its password is read from standard input\n"
+         "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
+         "                         the demo account, or of --user EMAIL\n"
+         "  --list-reports         print the problem reports and save their pictures\n"
+         "  --help                 show this text\n";
+}
+
+Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*)) {
+  Options options;
+  options.web_root = VELMO_ASSISTANT_WEB_ROOT;
+  auto fail = [](const std::string& message) {
+    return Result<Options>::fail(message + " Run velmo-assistant --help to see the options.");
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      options.action = Action::Help;
+    } else if (arg == "--host") {
+      if (!value(options.host)) return fail("--host needs an address.");
+    } else if (arg == "--port") {
+      if (!value(text) || !parse_int(text, 0, 65535, options.port))
+        return fail("--port needs a number from 0 to 65535.");
+    } else if (arg == "--data-dir") {
+      if (!value(options.data_dir)) return fail("--data-dir needs a folder.");
+    } else if (arg == "--web-root") {
+      if (!value(options.web_root)) return fail("--web-root needs a folder.");
+    } else if (arg == "--access-minutes") {
+      if (!value(text) || !parse_int(text, 1, 24 * 60, options.access_minutes)) {
+        return fail("--access-minutes needs a number of minutes from 1 to 1440.");
+      }
+    } else if (arg == "--allow-origin") {
+      if (!value(text)) return fail("--allow-origin needs an origin such as https://velmo.example.");
+      options.allowed_origins.push_back(text);
+    } else if (arg == "--add-user") {
+      if (!value(options.email)) return fail("--add-user needs an e-mail address.");
+      options.action = Action::AddUser;
+    } else if (arg == "--user") {
+      if (!value(options.email)) return fail("--user needs an e-mail address.");
+    } else if (arg == "--import-cv") {
+      if (!value(options.cv_file)) return fail("--import-cv needs a file.");
+      options.action = Action::ImportCv;
+    } else if (arg == "--list-reports") {
+      options.action = Action::ListReports;
+    } else {
+      return fail("Unknown option " + arg + ".");
+    }
+  }
+  if (options.data_dir.empty()) options.data_dir = default_data_dir(environment);
+  return Result<Options>::ok(options);
+}
+
+}  // namespace velmo::assistant

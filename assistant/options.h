@@ -1,0 +1,29 @@
+#pragma once
+// velmo-assistant's command line.
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace velmo::assistant {
+
+enum class Action { Serve, AddUser, ImportCv, ListReports, Help };
+
+struct Options {
+  Action action = Action::Serve;
+  std::string host = "127.0.0.1";
+  int port = 8765;
+  std::string data_dir;  // filled with the default when not given
+  std::string web_root;
+  int access_minutes = 15;
+  std::vector<std::string> allowed_origins;
+  std::string email;    // --add-user EMAIL, or --user EMAIL for --import-cv
+  std::string cv_file;  // --import-cv FILE
+};
+
+// `environment` reads a variable (getenv in the program, a table in tests).
+Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*));
+
+std::string usage();
+
+}  // namespace velmo::assistant

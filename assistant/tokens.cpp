@@ -1,0 +1,105 @@
+#include "assistant/tokens.h"
+
+#include <sodium.h>
+
+namespace velmo::assistant {
+namespace {
+
+std::string random_hex(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  randombytes_buf(raw.data(), raw.size());
+  std::string hex(bytes * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+  hex.pop_back();
+  return hex;
+}
+
+std::string token_hash(std::string_view token) {
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                     token.size(), nullptr, 0);
+  char hex[65];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+std::optional<std::int64_t> lookup(Db& db, std::string_view token, const char* kind,
+                                   std::string* pair = nullptr) {
+  if (token.empty() || token.size() > 256) return std::nullopt;
+  auto stmt = db.query("SELECT user_id, pair FROM tokens WHERE hash = ? AND kind = ? AND expires_at > ?",
+                       token_hash(token), kind, now_ms());
+  if (!stmt.step()) return std::nullopt;
+  if (pair) *pair = stmt.text(1);
+  return stmt.integer(0);
+}
+
+void insert(Db& db, const std::string& token, std::int64_t user_id, const char* kind, const std::string& pair,
+            std::int64_t lifetime_ms) {
+  db.run("INSERT INTO tokens (hash, user_id, kind, pair, expires_at) VALUES (?, ?, ?, ?, ?)",
+         token_hash(token), user_id, kind, pair, now_ms() + lifetime_ms);
+}
+
+TokenPair insert_pair(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms) {
+  TokenPair tokens{random_hex(32), random_hex(32), access_lifetime_ms};
+  std::string pair = random_hex(16);
+  db.run("DELETE FROM tokens WHERE expires_at <= ?", now_ms());
+  insert(db, tokens.access_token, user_id, "access", pair, access_lifetime_ms);
+  insert(db, tokens.refresh_token, user_id, "refresh", pair, kRefreshLifetimeMs);
+  return tokens;
+}
+
+}  // namespace
+
+nlohmann::json token_json(const TokenPair& pair) {
+  return {{"access_token", pair.access_token},
+          {"refresh_token", pair.refresh_token},
+          {"token_type", "bearer"},
+          {"expires_in", pair.access_lifetime_ms / 1000}};
+}
+
+TokenPair issue_tokens(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms) {
+  TokenPair tokens;
+  db.transaction([&] { tokens = insert_pair(db, user_id, access_lifetime_ms); });
+  return tokens;
+}
+
+std::optional<std::int64_t> user_for_access_token(Db& db, std::string_view token) {
+  return lookup(db, token, "access");
+}
+
+std::optional<TokenPair> refresh_tokens(Db& db, std::string_view refresh_token,
+                                        std::int64_t access_lifetime_ms) {
+  std::string pair;
+  auto user = lookup(db, refresh_token, "refresh", &pair);
+  if (!user) return std::nullopt;
+  TokenPair fresh;
+  db.transaction([&] {
+    db.run("DELETE FROM tokens WHERE pair = ?", pair);
+    fresh = insert_pair(db, *user, access_lifetime_ms);
+  });
+  return fresh;
+}
+
+void revoke_tokens(Db& db, std::string_view access_token, std::string_view refresh_token) {
+  db.transaction([&] {
+    std::string pair;
+    if (lookup(db, access_token, "access", &pair)) db.run("DELETE FROM tokens WHERE pair = ?", pair);
+    if (lookup(db, refresh_token, "refresh", &pair)) db.run("DELETE FROM tokens WHERE pair = ?", pair);
+  });
+}
+
+std::string issue_code(Db& db, std::int64_t user_id) {
+  // Short enough to copy by hand into the desktop app, long enough not to be guessed in five
+  // minutes: 20 hex digits are 80 random bits.
+  std::string code = random_hex(10);
+  insert(db, code, user_id, "code", random_hex(16), kCodeLifetimeMs);
+  return code;
+}
+
+std::optional<std::int64_t> redeem_code(Db& db, std::string_view code) {
+  auto user = lookup(db, code, "code");
+  if (user) db.run("DELETE FROM tokens WHERE hash = ?", token_hash(code));
+  return user;
+}
+
+}  // namespace velmo::assistant
