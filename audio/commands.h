@@ -1,0 +1,21 @@
+#pragma once
+// The audio commands of the command surface: list_audio_devices, audio_setup,
+// start_audio_capture, start_system_audio, stop_audio_capture.
+#include "shell/command_table.h"
+#include "shell/events.h"
+
+namespace velmo::audio {
+
+class AudioHost;
+class AudioState;
+
+// Registers the five commands against the process-wide capture registry and this platform's
+// sound system. Chunks go out as "audio-chunk" events through `events`, from the sound
+// server's thread; `events` must live as long as the process.
+void register_commands(velmo::shell::CommandTable& table, velmo::shell::EventEmitter& events);
+
+// The same against a given registry and host (tests use a fake host).
+void register_commands(velmo::shell::CommandTable& table, velmo::shell::EventEmitter& events,
+                       AudioState& state, AudioHost& host);
+
+}  // namespace velmo::audio
