@@ -1,0 +1,101 @@
+import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const repoDir = resolve(webDir, '..');
+
+/** The service binary: $VELMO_ASSISTANT, else the newest build folder's. */
+export function findAssistant(): string | null {
+  const fromEnv = process.env.VELMO_ASSISTANT;
+  if (fromEnv) return existsSync(fromEnv) ? fromEnv : null;
+  const candidates = execFileSync('sh', [
+    '-c',
+    `ls -d ${repoDir}/build*/assistant/velmo-assistant 2>/dev/null || true`,
+  ])
+    .toString()
+    .split('\n')
+    .filter((path) => path && existsSync(path));
+  candidates.sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs);
+  return candidates[0] ?? null;
+}
+
+export function findChromium(): string | null {
+  try {
+    return (
+      execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim() ||
+      null
+    );
+  } catch {
+    return null;
+  }
+}
+
+export function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const probe = createServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      probe.close(() => done(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+/** Builds the front end for a service at `origin`, which is also its web site (the connect page). */
+export function buildFrontEnd(origin: string, outDir: string): void {
+  execFileSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
+    cwd: webDir,
+    env: { ...process.env, VITE_API_ORIGIN: origin, VITE_SITE_ORIGIN: origin, VITE_PUBLIC_URL: origin },
+    stdio: 'inherit',
+  });
+}
+
+export interface RunningService {
+  origin: string;
+  email: string;
+  password: string;
+  stop(): void;
+}
+
+/** Starts velmo-assistant with a fresh data folder serving `webRoot`; resolves once it listens. */
+export function startService(binary: string, port: number, webRoot: string): Promise<RunningService> {
+  const dataDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-data-'));
+  const child: ChildProcess = spawn(
+    binary,
+    ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  const stop = () => {
+    child.kill('SIGTERM');
+    rmSync(dataDir, { recursive: true, force: true });
+  };
+  return new Promise((done, fail) => {
+    let said = '';
+    const timer = setTimeout(() => {
+      stop();
+      fail(new Error(`velmo-assistant did not start within 20 s. It said:\n${said}`));
+    }, 20_000);
+    const hear = (chunk: Buffer) => {
+      said += chunk.toString();
+      const demo = /demo account (\S+?)[;,] (?:its )?password (?:is )?in (\S+)/.exec(said);
+      if (!/listening on/.test(said) || !demo) return;
+      clearTimeout(timer);
+      done({
+        origin: `http://127.0.0.1:${port}`,
+        email: demo[1],
+        password: readFileSync(demo[2], 'utf8').trim(),
+        stop,
+      });
+    };
+    child.stdout?.on('data', hear);
+    child.stderr?.on('data', hear);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      fail(new Error(`velmo-assistant ended (${code}) before it listened. It said:\n${said}`));
+    });
+  });
+}

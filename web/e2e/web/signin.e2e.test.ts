@@ -1,0 +1,140 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { type Browser, type BrowserContext, chromium, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import {
+  buildFrontEnd,
+  findAssistant,
+  findChromium,
+  freePort,
+  type RunningService,
+  startService,
+} from './service';
+
+const assistant = findAssistant();
+const browserPath = findChromium();
+const missing = !assistant
+  ? 'velmo-assistant is not built (build it, or set VELMO_ASSISTANT to its path)'
+  : !browserPath
+    ? 'Chromium is not installed (apt-get install chromium)'
+    : '';
+
+if (missing) console.warn(`Skipping the web app end-to-end test: ${missing}.`);
+
+describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assistant', () => {
+  let service: RunningService;
+  let browser: Browser;
+  let context: BrowserContext;
+  let buildDir: string;
+
+  beforeAll(async () => {
+    const port = await freePort();
+    buildDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-web-'));
+    buildFrontEnd(`http://127.0.0.1:${port}`, join(buildDir, 'dist'));
+    service = await startService(assistant!, port, join(buildDir, 'dist'));
+    browser = await chromium.launch({
+      executablePath: browserPath!,
+      headless: true,
+      args: [
+        '--headless',
+        '--disable-gpu',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    });
+    context = await browser.newContext({ baseURL: service.origin, colorScheme: 'dark' });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    service?.stop();
+    if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+  });
+
+  const signedInAs = (page: Page) => page.getByTestId('signed-in-as');
+
+  it('signs in through the connect page and comes back to the dashboard', async () => {
+    const page = await context.newPage();
+    await page.goto('/');
+    // No tokens in a fresh browser: the app goes to the connect page on its own.
+    await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
+    await page.fill('#email', service.email);
+    await page.fill('#password', service.password);
+    await page.click('button[type=submit]');
+    await page.waitForURL(/\/dashboard$/);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${service.email}.`);
+    await page.close();
+  });
+
+  it('is still signed in when the app is opened again, and guards work at their addresses', async () => {
+    const page = await context.newPage();
+    await page.goto('/session/abc');
+    await expect.poll(() => page.getByTestId('session-id').textContent()).toBe('Session abc');
+    expect(new URL(page.url()).pathname).toBe('/session/abc');
+    await page.close();
+  });
+
+  it('carries a theme choice to every open window', async () => {
+    const main = await context.newPage();
+    const panel = await context.newPage();
+    await main.goto('/dashboard');
+    await panel.goto('/panel/abc');
+    await expect.poll(() => panel.getByTestId('session-id').textContent()).toBe('Session abc');
+    expect(await panel.getAttribute('html', 'data-theme')).toBe('dark');
+    await main.getByRole('radio', { name: /Light/ }).click();
+    await expect.poll(() => panel.getAttribute('html', 'data-theme')).toBe('light');
+    expect(await main.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(
+      'rgb(244, 247, 251)',
+    );
+
+    // A new window paints the stored theme before the application draws.
+    const next = await context.newPage();
+    await next.goto('/guide', { waitUntil: 'commit' });
+    await next.waitForSelector('html[data-theme]');
+    expect(await next.getAttribute('html', 'data-theme')).toBe('light');
+    await main.getByRole('radio', { name: /Dark/ }).click();
+    await Promise.all([main.close(), panel.close(), next.close()]);
+  });
+
+  it('signs out, stays out on the next start, and signs in with e-mail and password', async () => {
+    const page = await context.newPage();
+    await page.goto('/dashboard');
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('button', { name: 'Sign in' }).waitFor();
+
+    // After a sign-out the app does not go to the connect page by itself.
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Sign in' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/');
+
+    await page.getByLabel('E-mail').fill(service.email);
+    await page.getByLabel('Password').fill('not the password');
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await expect.poll(() => page.getByRole('alert').textContent()).toMatch(/\S/);
+
+    await page.getByLabel('Password').fill(service.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await page.waitForURL(/\/dashboard$/);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${service.email}.`);
+    expect(await page.getByLabel('Sign-in code').count()).toBe(0);
+    await page.close();
+  });
+
+  it('installs as a web app: manifest, icons and service worker', async () => {
+    const page = await context.newPage();
+    await page.goto('/');
+    const manifest = await (await page.request.get('/manifest.json')).json();
+    expect(manifest).toMatchObject({ short_name: 'AI Velmo', start_url: '/', display: 'standalone' });
+    for (const icon of ['/icon-192.png', '/icon-512.png', '/favicon.ico', '/velmo.svg', '/velmo-dark.svg']) {
+      expect((await page.request.get(icon)).status(), icon).toBe(200);
+    }
+    const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
+    expect(scope).toBe(`${service.origin}/`);
+    await page.close();
+  });
+});
