@@ -26,7 +26,8 @@ Result<std::string> run_and_capture(const std::vector<std::string>& argv) {
   using R = Result<std::string>;
   if (argv.empty()) return R::fail("No program was named to run.");
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return R::fail(std::string("Could not create a pipe: ") + std::strerror(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return R::fail(std::string("Could not create a pipe: ") + std::strerror(errno));
   Fd read_end{fds[0]};
   Fd write_end{fds[1]};
 
@@ -44,7 +45,8 @@ Result<std::string> run_and_capture(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawn_error != 0) return R::fail("Could not start " + argv[0] + ": " + std::strerror(spawn_error) + ".");
+  if (spawn_error != 0)
+    return R::fail("Could not start " + argv[0] + ": " + std::strerror(spawn_error) + ".");
   ::close(write_end.fd);
   write_end.fd = -1;
 

@@ -6,9 +6,18 @@ namespace velmo::shell {
 
 const std::vector<std::string>& CommandTable::known_names() {
   static const std::vector<std::string> names = {
-      "is_hidden",          "set_hidden",          "open_panel",         "close_panel",
-      "is_panel_open",      "list_audio_devices",  "audio_setup",        "start_audio_capture",
-      "start_system_audio", "stop_audio_capture",  "detect_active_meetings", "capture_screen",
+      "is_hidden",
+      "set_hidden",
+      "open_panel",
+      "close_panel",
+      "is_panel_open",
+      "list_audio_devices",
+      "audio_setup",
+      "start_audio_capture",
+      "start_system_audio",
+      "stop_audio_capture",
+      "detect_active_meetings",
+      "capture_screen",
       "capture_app_window",
   };
   return names;
@@ -51,7 +60,8 @@ const Json* member(const Json& args, std::string_view key) {
 
 Result<std::string> required_string(const Json& args, std::string_view key, std::string_view command) {
   const Json* value = member(args, key);
-  if (value == nullptr || !value->is_string()) return Result<std::string>::fail(missing(key, command, "a text"));
+  if (value == nullptr || !value->is_string())
+    return Result<std::string>::fail(missing(key, command, "a text"));
   return Result<std::string>::ok(value->get<std::string>());
 }
 
@@ -69,7 +79,8 @@ Result<std::optional<std::string>> optional_string(const Json& args, std::string
 
 Result<bool> required_bool(const Json& args, std::string_view key, std::string_view command) {
   const Json* value = member(args, key);
-  if (value == nullptr || !value->is_boolean()) return Result<bool>::fail(missing(key, command, "true or false"));
+  if (value == nullptr || !value->is_boolean())
+    return Result<bool>::fail(missing(key, command, "true or false"));
   return Result<bool>::ok(value->get<bool>());
 }
 

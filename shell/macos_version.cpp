@@ -14,11 +14,16 @@ bool is_valid_utf8(std::string_view text) {
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
-    if (lead < 0x80) extra = 0;
-    else if ((lead >> 5) == 0x6) extra = 1;
-    else if ((lead >> 4) == 0xE) extra = 2;
-    else if ((lead >> 3) == 0x1E) extra = 3;
-    else return false;
+    if (lead < 0x80)
+      extra = 0;
+    else if ((lead >> 5) == 0x6)
+      extra = 1;
+    else if ((lead >> 4) == 0xE)
+      extra = 2;
+    else if ((lead >> 3) == 0x1E)
+      extra = 3;
+    else
+      return false;
     if (text.size() - i <= extra) return false;
     for (std::size_t k = 1; k <= extra; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;

@@ -26,6 +26,8 @@ struct WindowSpec {
   bool all_workspaces = false;
   bool protected_from_capture = false;
   bool link_policy = false;  // the main window's navigation filter and new-window handler
+  // Runs on the main thread once this window has been destroyed, however that happened.
+  std::function<void()> on_destroyed;
 };
 
 struct WindowInfo {
@@ -56,10 +58,6 @@ class WindowShell {
   // Whether this desktop can keep a window out of other programs' screen captures.
   virtual bool can_protect_content() const = 0;
   virtual Status set_content_protection(std::string_view label, bool protect) = 0;
-
-  // Called on the main thread once the window labelled `label` has been destroyed, however
-  // that happened.
-  virtual void on_destroyed(std::string_view label, std::function<void()> handler) = 0;
 
   virtual void post_to_main(std::function<void()> work) = 0;
 };

@@ -1,0 +1,90 @@
+#include "shell/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+namespace velmo::shell {
+namespace {
+
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<CommandResult> results;
+  std::vector<std::thread::id> threads;
+
+  Reply reply() {
+    return [this](CommandResult result) {
+      std::lock_guard lock(mutex);
+      results.push_back(std::move(result));
+      threads.push_back(std::this_thread::get_id());
+      changed.notify_all();
+    };
+  }
+  void wait_for(std::size_t n) {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return results.size() >= n; }));
+  }
+};
+
+TEST(Dispatcher, MainThreadCommandsAnswerBeforeDispatchReturns) {
+  WorkerPool pool(2);
+  CommandTable table;
+  table.add("is_hidden", CommandThread::main, [](const Json&) { return CommandResult::ok(true); });
+  Dispatcher dispatcher(std::move(table), pool);
+  Answers answers;
+  dispatcher.dispatch("is_hidden", Json::object(), answers.reply());
+  ASSERT_EQ(answers.results.size(), 1u);
+  EXPECT_EQ(answers.results[0].value(), true);
+  EXPECT_EQ(answers.threads[0], std::this_thread::get_id());
+}
+
+TEST(Dispatcher, UnknownNamesFailOnceWithTheName) {
+  WorkerPool pool(1);
+  Dispatcher dispatcher(CommandTable::with_placeholders(), pool);
+  Answers answers;
+  dispatcher.dispatch("format_disk", Json::object(), answers.reply());
+  ASSERT_EQ(answers.results.size(), 1u);
+  EXPECT_NE(answers.results[0].error().find("format_disk"), std::string::npos);
+}
+
+TEST(Dispatcher, WorkerCommandsRunSideBySideAndEachIsAnsweredOnce) {
+  WorkerPool pool(4);
+  CommandTable table;
+  // Each call blocks until the other one has started: they finish only if they overlap.
+  std::latch both_started(2);
+  table.add("capture_screen", CommandThread::worker, [&](const Json&) {
+    both_started.arrive_and_wait();
+    return CommandResult::ok("png");
+  });
+  table.add("capture_app_window", CommandThread::worker,
+            [](const Json&) -> CommandResult { throw std::runtime_error("no display"); });
+  Dispatcher dispatcher(std::move(table), pool);
+  Answers answers;
+  dispatcher.dispatch("capture_screen", Json::object(), answers.reply());
+  dispatcher.dispatch("capture_screen", Json::object(), answers.reply());
+  dispatcher.dispatch("capture_app_window", Json::object(), answers.reply());
+  answers.wait_for(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong second answer
+  std::lock_guard lock(answers.mutex);
+  ASSERT_EQ(answers.results.size(), 3u);
+  int ok = 0;
+  for (std::size_t i = 0; i < answers.results.size(); ++i) {
+    EXPECT_NE(answers.threads[i], std::this_thread::get_id());
+    if (answers.results[i]) {
+      ++ok;
+    } else {
+      EXPECT_NE(answers.results[i].error().find("capture_app_window"), std::string::npos);
+      EXPECT_NE(answers.results[i].error().find("no display"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(ok, 2);
+}
+
+}  // namespace
+}  // namespace velmo::shell

@@ -1,0 +1,101 @@
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "shell/app.h"
+#include "shell/app_config.h"
+#include "shell/capture_hidden.h"
+#include "shell/gio_opener.h"
+#include "shell/gtk_shell.h"
+#include "shell/main_window.h"
+#include "shell/panel.h"
+#include "shell/url.h"
+#if VELMO_HAVE_AUDIO
+#include "audio/commands.h"
+#endif
+#if VELMO_HAVE_CAPTURE
+#include "capture/commands.h"
+#endif
+
+namespace velmo::shell {
+namespace {
+
+struct App {
+  GioOpener opener;
+  bool automation = false;
+  std::unique_ptr<GtkShell> shell;
+  std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::string failure;
+};
+
+std::string user_dir(const char* base) { return std::string(base) + "/velmo"; }
+
+void on_activate(GtkApplication* gtk_app, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (app->shell) return;  // a non-unique application is activated once
+
+  GtkShellOptions options;
+  options.front_end = &embedded_front_end();
+  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin};
+  const auto site = parse_url(kSiteOrigin);
+  options.link_settings = LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}};
+  options.opener = &app->opener;
+  options.data_dir = user_dir(g_get_user_data_dir());
+  options.cache_dir = user_dir(g_get_user_cache_dir());
+  options.dev_server = kDevServer;
+  options.automation = app->automation;
+  app->shell = std::make_unique<GtkShell>(gtk_app, std::move(options));
+  GtkShell& shell = *app->shell;
+
+  init_capture_hidden(shell);
+  CommandTable table = CommandTable::with_placeholders();
+  register_capture_hidden_commands(table, shell);
+  register_panel_commands(table, shell, shell);
+#if VELMO_HAVE_AUDIO
+  velmo::audio::register_commands(table, shell);
+#endif
+#if VELMO_HAVE_CAPTURE
+  velmo::capture::register_commands(table, shell);
+#endif
+  app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));
+  app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool);
+  shell.set_dispatcher(app->dispatcher.get());
+
+  const Status opened = open_main(shell);
+  if (!opened) {
+    app->failure = opened.error();
+    g_application_quit(G_APPLICATION(gtk_app));
+  }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // The program takes no command line. The one exception is WebKitWebDriver, which starts it
+  // with --automation to drive its main window; only then is WebKit's automation allowed.
+  auto* app = new App();  // lives until the process ends, with the worker threads it owns
+  app->automation =
+      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--automation"; });
+
+  // Not unique: a second launch is a second, independent process.
+  GtkApplication* gtk_app = gtk_application_new("com.korvane.velmo", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(gtk_app, "activate", G_CALLBACK(on_activate), app);
+  char* no_arguments[] = {argv[0], nullptr};
+  const int status = g_application_run(G_APPLICATION(gtk_app), 1, no_arguments);
+  if (!app->failure.empty()) {
+    std::fprintf(stderr, "Velmo could not start: running the application failed: %s\n", app->failure.c_str());
+    std::fflush(stderr);
+    std::quick_exit(101);
+  }
+  // Capture threads and workers end with the process; nothing waits for them.
+  std::fflush(stdout);
+  std::quick_exit(status);
+}
+
+}  // namespace velmo::shell

@@ -1,0 +1,442 @@
+#include "shell/gtk_shell.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "shell/capture_hidden.h"
+#include "shell/x11_window_id.h"
+
+namespace velmo::shell {
+namespace {
+
+constexpr const char* kBridgeWorld = "velmo-bridge";
+constexpr const char* kHandlerName = "velmo";
+
+std::string or_empty(const char* text) { return text ? text : ""; }
+
+// The thread that made the shell runs GTK's main loop. (g_main_context_is_owner would answer
+// false on it whenever the loop is not iterating at that moment.)
+std::atomic<std::thread::id> g_main_thread;
+
+bool on_main_thread() { return std::this_thread::get_id() == g_main_thread.load(); }
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+void post(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_posted, new std::function<void()>(std::move(work)),
+                  delete_posted);
+}
+
+// Runs `work` on the main thread and waits for its answer; runs it at once on the main thread.
+template <class T>
+T on_main(std::function<T()> work) {
+  if (on_main_thread()) return work();
+  auto promise = std::make_shared<std::promise<T>>();
+  auto answer = promise->get_future();
+  post([promise, work = std::move(work)] { promise->set_value(work()); });
+  return answer.get();
+}
+
+Status no_window(std::string_view label) {
+  return Status::fail("There is no Velmo window labelled " + std::string(label) + ".");
+}
+
+}  // namespace
+
+struct GtkShell::Window {
+  GtkShell* shell = nullptr;
+  std::string label;
+  std::string title;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool link_policy = false;
+  std::string committed;  // the address of the page now shown, recorded when its load commits
+  std::function<void()> on_destroyed;
+};
+
+GtkShell::GtkShell(GtkApplication* app, GtkShellOptions options) : app_(app), options_(std::move(options)) {
+  g_main_thread = std::this_thread::get_id();
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
+                                      "base-cache-directory", options_.cache_dir.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Secure, so pages keep the features of a secure context; deliberately not local, since
+  // WebKit refuses local storage to local schemes.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kEmbeddedScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kEmbeddedScheme);
+  webkit_web_context_register_uri_scheme(context_, kEmbeddedScheme, &GtkShell::on_scheme_request, this,
+                                         nullptr);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+  }
+}
+
+GtkShell::~GtkShell() {
+  for (auto& [label, window] : windows_) {
+    if (window->window != nullptr) {
+      g_signal_handlers_disconnect_by_data(window->window, window.get());
+      gtk_widget_destroy(window->window);
+    }
+  }
+  windows_.clear();
+  g_object_unref(context_);
+}
+
+std::string GtkShell::page_address(std::string_view path) const {
+  const std::string origin = options_.dev_server.empty() ? kEmbeddedOrigin : options_.dev_server;
+  return origin + "/" + std::string(path);
+}
+
+bool GtkShell::is_embedded_address(const std::string& address) const {
+  const auto starts = [&](const std::string& origin) {
+    return address.size() > origin.size() && address.compare(0, origin.size(), origin) == 0 &&
+           address[origin.size()] == '/';
+  };
+  return starts(kEmbeddedOrigin) || (!options_.dev_server.empty() && starts(options_.dev_server));
+}
+
+GtkShell::Window* GtkShell::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WebKitWebView* GtkShell::web_view(std::string_view label) {
+  Window* window = find(label);
+  return window ? window->view : nullptr;
+}
+
+Status GtkShell::create_window(const WindowSpec& spec) {
+  return on_main<Status>([this, spec] { return create_on_main(spec); });
+}
+
+Status GtkShell::create_on_main(const WindowSpec& spec) {
+  if (find(spec.label) != nullptr) {
+    return Status::fail("Velmo could not open the window " + spec.label +
+                        ": a window with that label is already open.");
+  }
+  auto window = std::make_unique<Window>();
+  window->shell = this;
+  window->label = spec.label;
+  window->title = spec.title;
+  window->link_policy = spec.link_policy;
+  window->on_destroyed = spec.on_destroyed;
+
+  window->content = webkit_user_content_manager_new();
+  const auto& front_end = *options_.front_end;
+  std::string allow = page_address("*");
+  const gchar* allow_list[] = {allow.c_str(), nullptr};
+  const std::string page_js(front_end.page_bridge_js);
+  const std::string isolated_js(front_end.isolated_bridge_js);
+  WebKitUserScript* page_script =
+      webkit_user_script_new(page_js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* isolated_script = webkit_user_script_new_for_world(
+      isolated_js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, allow_list, nullptr);
+  webkit_user_content_manager_add_script(window->content, isolated_script);
+  webkit_user_content_manager_add_script(window->content, page_script);
+  webkit_user_script_unref(isolated_script);
+  webkit_user_script_unref(page_script);
+  g_signal_connect(window->content, "script-message-with-reply-received::velmo",
+                   G_CALLBACK(&GtkShell::on_script_message), window.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(window->content, kHandlerName,
+                                                                         kBridgeWorld);
+
+  const bool automated = options_.automation && spec.link_policy;
+  window->view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                   window->content, "is-controlled-by-automation", automated, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(window->view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), window.get());
+  g_signal_connect(window->view, "create", G_CALLBACK(&GtkShell::on_create), window.get());
+  if (spec.link_policy) {
+    g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), window.get());
+  }
+
+  window->window = gtk_application_window_new(app_);
+  GtkWindow* top = GTK_WINDOW(window->window);
+  gtk_window_set_title(top, spec.title.c_str());
+  gtk_window_set_default_size(top, spec.width, spec.height);
+  GdkGeometry hints{};
+  hints.min_width = spec.min_width;
+  hints.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(top, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (spec.always_on_top) gtk_window_set_keep_above(top, TRUE);
+  if (spec.all_workspaces) gtk_window_stick(top);
+  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  g_signal_connect(window->window, "destroy", G_CALLBACK(&GtkShell::on_window_destroyed), window.get());
+
+  webkit_web_view_load_uri(window->view, page_address(spec.path).c_str());
+  gtk_widget_show_all(window->window);
+  gtk_window_present(top);
+  windows_.emplace(spec.label, std::move(window));
+  return ok_status();
+}
+
+bool GtkShell::has_window(std::string_view label) {
+  return on_main<bool>([this, key = std::string(label)] { return find(key) != nullptr; });
+}
+
+std::vector<WindowInfo> GtkShell::windows() {
+  return on_main<std::vector<WindowInfo>>([this] {
+    std::vector<WindowInfo> list;
+    for (const auto& [label, window] : windows_) {
+      WindowInfo info;
+      info.label = label;
+      info.title = or_empty(gtk_window_get_title(GTK_WINDOW(window->window)));
+      info.visible = gtk_widget_get_visible(window->window);
+      GdkWindow* gdk = gtk_widget_get_window(window->window);
+      if (gdk != nullptr) {
+        info.minimised = (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        info.native_id = x11_window_id(gdk);
+      }
+      list.push_back(std::move(info));
+    }
+    return list;
+  });
+}
+
+Status GtkShell::unminimise(std::string_view label) {
+  return on_main<Status>([this, key = std::string(label)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    gtk_window_deiconify(GTK_WINDOW(window->window));
+    return ok_status();
+  });
+}
+
+Status GtkShell::show(std::string_view label) {
+  return on_main<Status>([this, key = std::string(label)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    gtk_widget_show(window->window);
+    return ok_status();
+  });
+}
+
+Status GtkShell::focus(std::string_view label) {
+  return on_main<Status>([this, key = std::string(label)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    gtk_window_present(GTK_WINDOW(window->window));
+    return ok_status();
+  });
+}
+
+Status GtkShell::destroy(std::string_view label) {
+  post([this, key = std::string(label)] {
+    if (Window* window = find(key)) gtk_widget_destroy(window->window);
+  });
+  return ok_status();
+}
+
+Status GtkShell::set_content_protection(std::string_view, bool protect) {
+  // GTK on X11 and Wayland has no way to keep a window out of other programs' captures;
+  // unprotected is the only state a window here can be in.
+  if (protect) return Status::fail(kCannotHideFromCapture);
+  return ok_status();
+}
+
+void GtkShell::post_to_main(std::function<void()> work) { post(std::move(work)); }
+
+void GtkShell::emit_json(std::string_view event, std::string payload_json) {
+  // The payload travels as a JS string literal and is parsed once, in the page's world.
+  std::string script = "window.__velmoDeliver(" + nlohmann::json(std::string(event)).dump() + "," +
+                       nlohmann::json(std::move(payload_json)).dump() + ")";
+  post([this, script = std::move(script)] {
+    for (auto& [label, window] : windows_) {
+      if (!is_embedded_address(window->committed)) continue;
+      webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
+                                          kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+void GtkShell::on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  GtkShell* self = window->shell;
+  auto handler = std::move(window->on_destroyed);
+  // The record goes first, so the handler already sees the window as gone.
+  self->windows_.erase(window->label);
+  if (handler) handler();
+}
+
+void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* window = static_cast<Window*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  window->committed = uri ? uri : "";
+}
+
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  GtkShell* self = window->shell;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string address = or_empty(webkit_uri_request_get_uri(request));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    deny_new_window(address, *self->options_.opener);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (allow_navigation(address, self->options_.link_settings, *self->options_.opener)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (window->link_policy) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    deny_new_window(or_empty(webkit_uri_request_get_uri(request)), *window->shell->options_.opener);
+  }
+  return nullptr;  // never a new window
+}
+
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  GtkShell* self = window->shell;
+  // The check is made on the page that is committed in this view now, not on anything the page
+  // says about itself.
+  if (!self->is_embedded_address(window->committed) || !jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply,
+                                                     "Velmo accepts commands only from its own pages.");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  self->handle_message(*window, text, reply, jsc_value_get_context(value));
+  g_free(text);
+  return TRUE;
+}
+
+void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMessageReply* reply,
+                              JSCContext* context) {
+  const Json message = Json::parse(text, nullptr, false);
+  const auto answer = [reply = webkit_script_message_reply_ref(reply),
+                       context = JSC_CONTEXT(g_object_ref(context))](CommandResult result) {
+    auto deliver = [reply, context, result = std::move(result)] {
+      if (result) {
+        const std::string json = result.value().dump();
+        JSCValue* value = jsc_value_new_string(context, json.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (on_main_thread())
+      deliver();
+    else
+      post(std::move(deliver));
+  };
+
+  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
+    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+    return;
+  }
+  const std::string kind = message["kind"].get<std::string>();
+  if (kind == "open") {
+    const std::string url = message.value("url", "");
+    if (!may_hand_to_system(url)) {
+      answer(CommandResult::fail("Velmo opens only web, e-mail and telephone addresses in other programs."));
+      return;
+    }
+    open_in_browser(url, *options_.opener);
+    answer(CommandResult::ok(nullptr));
+    return;
+  }
+  if (kind != "invoke" || !message.contains("command") || !message["command"].is_string() ||
+      dispatcher_ == nullptr) {
+    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+    return;
+  }
+  Json args = message.contains("args") ? message["args"] : Json::object();
+  if (args.is_null()) args = Json::object();
+  dispatcher_->dispatch(message["command"].get<std::string>(), std::move(args), answer);
+}
+
+void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const auto fail = [request](const std::string& message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  };
+  if (uri == nullptr || !self->is_embedded_address(uri)) {
+    fail("Velmo serves its pages only at velmo://localhost/.");
+    return;
+  }
+  const auto& front_end = *self->options_.front_end;
+  const EmbeddedFile* file =
+      resolve_embedded(front_end.files, or_empty(webkit_uri_scheme_request_get_path(request)));
+  if (file == nullptr) {
+    fail("This copy of Velmo has no pages. Reinstall Velmo.");
+    return;
+  }
+  auto body = inflate_embedded(*file);
+  if (!body) {
+    fail(body.error());
+    return;
+  }
+  const gsize size = body.value().size();
+  GBytes* bytes = g_bytes_new(body.value().data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_content_type(response, file->mime_type);
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  std::string hashes(file->script_hashes);
+  if (!hashes.empty()) hashes += ' ';
+  hashes += front_end.bridge_script_hashes;
+  const std::string policy = build_content_policy(self->options_.policy_origins, hashes);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", file->mime_type);
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Velmo Interview AI");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_create_view), data);
+}
+
+WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  return self->web_view("main");
+}
+
+}  // namespace velmo::shell

@@ -1,0 +1,73 @@
+#include "shell/link_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/logging.h"
+#include "shell/test_fakes.h"
+
+namespace velmo::shell {
+namespace {
+
+const LinkPolicySettings kSettings{"korvane.example", "velmo", {"localhost"}};
+
+TEST(LinkPolicy, DecidesWhatTheMainWindowLoadsAndWhatGoesToTheSystem) {
+  struct Case {
+    const char* address;
+    bool loads;
+    bool handed_on;
+  };
+  const Case cases[] = {
+      {"velmo://localhost/index.html", true, false},
+      {"blob:velmo://localhost/1234", true, false},
+      {"data:text/html,hi", true, false},
+      {"about:blank", true, false},
+      {"http://localhost:3000/", true, false},
+      {"https://korvane.example/", true, false},
+      {"https://korvane.example", true, false},
+      {"https://www.korvane.example/account/login?next=/pricing", true, false},
+      {"https://korvane.example/velmo/connect#x", true, false},
+      {"https://KORVANE.example/pricin", true, false},  // shorter than eight characters
+      {"https://korvane.example/pricing", false, true},
+      {"https://korvane.example/billing/history", false, true},
+      {"https://korvane.example/pricingplans", false, true},
+      {"http://korvane.example/", false, true},  // the site only over https
+      {"https://evil.korvane.example/", false, true},
+      {"https://korvane.example.evil.test/", false, true},
+      {"https://elsewhere.test/page", false, true},
+      {"mailto:help@korvane.example", false, true},
+      {"tel:+441234567", false, true},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"ftp://files.test/x", false, false},
+      {"not an address", false, false},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingOpener opener;
+    EXPECT_EQ(allow_navigation(c.address, kSettings, opener), c.loads) << c.address;
+    EXPECT_EQ(opener.opened.size(), c.handed_on ? 1u : 0u) << c.address;
+    if (c.handed_on && !opener.opened.empty()) {
+      EXPECT_EQ(opener.opened[0], c.address);
+    }
+  }
+}
+
+TEST(LinkPolicy, NewWindowsNeverOpenAndOnlyFourSchemesReachTheSystem) {
+  testing::RecordingOpener opener;
+  deny_new_window("https://elsewhere.test/a", opener);
+  deny_new_window("file:///home/user/secret.pdf", opener);
+  deny_new_window("velmo://localhost/dashboard", opener);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://elsewhere.test/a"});
+}
+
+TEST(LinkPolicy, AFailedHandOffLeavesOnlyAWarning) {
+  std::vector<std::string> warnings;
+  set_log_sink([&](std::string_view m) { warnings.emplace_back(m); });
+  testing::RecordingOpener opener;
+  opener.fail_with = "no browser";
+  open_in_browser("https://elsewhere.test/", opener);
+  set_log_sink(nullptr);
+  EXPECT_EQ(warnings, std::vector<std::string>{"could not open https://elsewhere.test/: no browser"});
+}
+
+}  // namespace
+}  // namespace velmo::shell

@@ -1,0 +1,23 @@
+#include "shell/main_window.h"
+
+#include "shell/hidden.h"
+
+namespace velmo::shell {
+
+WindowSpec main_window_spec(bool protect) {
+  WindowSpec spec;
+  spec.label = std::string(kMainLabel);
+  spec.path = "index.html";
+  spec.title = std::string(kMainTitle);
+  spec.width = 1200;
+  spec.height = 800;
+  spec.min_width = 780;
+  spec.min_height = 560;
+  spec.protected_from_capture = protect;
+  spec.link_policy = true;
+  return spec;
+}
+
+Status open_main(WindowShell& windows) { return windows.create_window(main_window_spec(hidden_flag())); }
+
+}  // namespace velmo::shell

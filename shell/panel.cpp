@@ -1,0 +1,63 @@
+#include "shell/panel.h"
+
+#include <cctype>
+
+#include "shell/hidden.h"
+
+namespace velmo::shell {
+
+std::string sanitise_panel_id(std::string_view session_id) {
+  std::string kept;
+  for (char c : session_id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x80 && std::isalnum(byte)) || c == '-') kept += c;
+  }
+  return kept;
+}
+
+WindowSpec panel_window_spec(std::string_view session_id, bool protect) {
+  WindowSpec spec;
+  spec.label = std::string(kPanelLabel);
+  spec.path = "panel/" + sanitise_panel_id(session_id);
+  spec.title = "Velmo answers";
+  spec.width = 400;
+  spec.height = 560;
+  spec.min_width = 300;
+  spec.min_height = 260;
+  spec.always_on_top = true;
+  spec.all_workspaces = true;
+  spec.protected_from_capture = protect;
+  return spec;
+}
+
+void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events) {
+  table.add("open_panel", CommandThread::worker, [&windows, &events](const Json& args) {
+    const auto session_id = required_string(args, "sessionId", "open_panel");
+    if (!session_id) return CommandResult::fail(session_id.error());
+    if (windows.has_window(kPanelLabel)) {
+      // Brought forward as it is: it keeps the session it was opened for.
+      (void)windows.unminimise(kPanelLabel);
+      (void)windows.show(kPanelLabel);
+      (void)windows.focus(kPanelLabel);
+      return CommandResult::ok(nullptr);
+    }
+    WindowSpec spec = panel_window_spec(session_id.value(), hidden_flag());
+    spec.on_destroyed = [&events] { events.emit("panel-closed", nullptr); };
+    const Status created = windows.create_window(spec);
+    if (!created) return CommandResult::fail(created.error());
+    events.emit("panel-opened", nullptr);
+    return CommandResult::ok(nullptr);
+  });
+
+  table.add("close_panel", CommandThread::worker, [&windows](const Json&) {
+    if (!windows.has_window(kPanelLabel)) return CommandResult::ok(nullptr);
+    const Status destroyed = windows.destroy(kPanelLabel);
+    if (!destroyed) return CommandResult::fail(destroyed.error());
+    return CommandResult::ok(nullptr);
+  });
+
+  table.add("is_panel_open", CommandThread::worker,
+            [&windows](const Json&) { return CommandResult::ok(windows.has_window(kPanelLabel)); });
+}
+
+}  // namespace velmo::shell

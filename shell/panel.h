@@ -1,0 +1,22 @@
+#pragma once
+// The floating answer panel: one window labelled "panel" that stays on top of the meeting.
+#include <string>
+#include <string_view>
+
+#include "shell/command_table.h"
+#include "shell/events.h"
+#include "shell/window_shell.h"
+
+namespace velmo::shell {
+
+inline constexpr std::string_view kPanelLabel = "panel";
+
+// Keeps A-Z, a-z, 0-9 and "-" so that a session id can never leave the panel's path.
+std::string sanitise_panel_id(std::string_view session_id);
+
+WindowSpec panel_window_spec(std::string_view session_id, bool protect);
+
+// open_panel, close_panel and is_panel_open.
+void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events);
+
+}  // namespace velmo::shell

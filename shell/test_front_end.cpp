@@ -1,0 +1,67 @@
+#include "shell/test_front_end.h"
+
+#include <zlib.h>
+
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <vector>
+
+namespace velmo::shell::testing {
+namespace {
+
+std::vector<unsigned char> gzip(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<unsigned char> out(compressBound(static_cast<uLong>(text.size())) + 64);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string read_bridge(const char* name) {
+  std::ifstream in(std::string(VELMO_SHELL_SOURCE_DIR) + "/bridge/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string js = text.str();
+  for (const auto& [key, value] :
+       {std::pair{"@APP_NAME@", "Velmo Interview AI"}, {"@APP_VERSION@", "1.5.3"}}) {
+    for (auto at = js.find(key); at != std::string::npos; at = js.find(key))
+      js.replace(at, std::string(key).size(), value);
+  }
+  return js;
+}
+
+std::string mime_of(const std::string& path) {
+  if (path.ends_with(".html")) return "text/html; charset=utf-8";
+  if (path.ends_with(".js")) return "text/javascript; charset=utf-8";
+  if (path.ends_with(".css")) return "text/css; charset=utf-8";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+const EmbeddedFrontEnd& make_test_front_end(const std::map<std::string, std::string>& pages) {
+  // Kept for the whole test run: web views may still ask for files after a test has ended.
+  static std::list<std::vector<unsigned char>> data;
+  static std::list<std::string> texts;
+  static std::list<std::vector<EmbeddedFile>> tables;
+  static std::list<EmbeddedFrontEnd> front_ends;
+  auto& table = tables.emplace_back();
+  for (const auto& [path, text] : pages) {
+    const auto& bytes = data.emplace_back(gzip(text));
+    const auto& stored_path = texts.emplace_back(path);
+    const auto& mime = texts.emplace_back(mime_of(path));
+    table.push_back(EmbeddedFile{stored_path.c_str(), mime.c_str(), bytes.data(), bytes.size(), ""});
+  }
+  const auto& page_js = texts.emplace_back(read_bridge("page_bridge.js"));
+  const auto& isolated_js = texts.emplace_back(read_bridge("isolated_bridge.js"));
+  return front_ends.emplace_back(EmbeddedFrontEnd{table, page_js, isolated_js, ""});
+}
+
+}  // namespace velmo::shell::testing
