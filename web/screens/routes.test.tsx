@@ -202,6 +202,8 @@ describe('the sign-in code form', () => {
     openAt('/');
     const user = userEvent.setup();
     const field = await screen.findByLabelText('Sign-in code');
+    // The shell's link handling sends it to the system browser; a target would open a web view.
+    expect(screen.getByRole('link', { name: 'See what Velmo does' })).not.toHaveAttribute('target');
     const useCode = screen.getByRole('button', { name: 'Use code' });
     expect(useCode).toBeDisabled();
     await user.type(field, '   ');
@@ -212,6 +214,5 @@ describe('the sign-in code form', () => {
     await user.click(useCode);
     expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
     expect(exchanged).toEqual([{ code: 'K-77' }]);
-    expect(screen.queryByRole('link', { name: 'See what Velmo does' })).toBeNull();
   });
 });

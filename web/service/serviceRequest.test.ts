@@ -138,6 +138,21 @@ describe('a 401 from the service', () => {
     expect(localStorage.getItem('ai_velmo_user_id')).toBeNull();
   });
 
+  it('passes a dead network during the refresh on to every waiting call', async () => {
+    server.use(
+      http.get(documents, () => HttpResponse.json({ detail: 'Token expired.' }, { status: 401 })),
+      http.post(refreshPath, () => HttpResponse.error()),
+    );
+    const failures = await Promise.all(
+      [1, 2].map(() => serviceRequest('/api/documents').catch((error: unknown) => error)),
+    );
+    for (const failure of failures) {
+      expect(failure).toBeInstanceOf(TypeError);
+      expect(failure).not.toBeInstanceOf(ServiceError);
+    }
+    expect(localStorage.getItem('velmo_tokens_v2')).not.toBeNull();
+  });
+
   it('does not refresh when retry is off or no refresh token is stored', async () => {
     const counts = serviceWithRotation(() => HttpResponse.json({}));
     await expect(serviceRequest('/api/documents', { retry: false })).rejects.toMatchObject({ status: 401 });
