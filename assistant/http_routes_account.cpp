@@ -76,7 +76,6 @@ void add_account_routes(httplib::Server& server, Context& ctx) {
     send_json(res, 200, {{"user", {{"id", user->id}, {"email", user->email}}}});
   };
   server.Get("/api/v1/velmo/auth/me", me);
-  server.Get("/api/v1/velmo/me", me);
 }
 
 }  // namespace velmo::assistant

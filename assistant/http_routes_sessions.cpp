@@ -206,17 +206,11 @@ void patch_session(Context& ctx, const httplib::Request& req, httplib::Response&
   if (!body) return;
   auto auto_answer = bool_field(*body, "auto_answer");
   if (!auto_answer) return send_error(res, 422, auto_answer.error());
-  std::string title = session->title;
-  if (!read_text(*body, res, "title", 300, "the session name", title)) return;
-  if (!auto_answer.value() && !body->contains("title")) {
+  if (!auto_answer.value())
     return send_error(res, 422, "Nothing to change. Send auto_answer as true or false.");
-  }
-  if (title.empty()) title = session->title;
-  session->auto_answer = auto_answer.value().value_or(session->auto_answer);
-  session->title = title;
+  session->auto_answer = *auto_answer.value();
   ctx.store.with([&](Db& db) {
-    db.run("UPDATE sessions SET auto_answer = ?, title = ? WHERE id = ?", session->auto_answer,
-           session->title, session->id);
+    db.run("UPDATE sessions SET auto_answer = ? WHERE id = ?", session->auto_answer, session->id);
   });
   send_json(res, 200, {{"session", session_json(*session, now_ms())}});
 }

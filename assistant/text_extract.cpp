@@ -175,7 +175,10 @@ std::string docx_xml_text(std::string_view xml) {
       auto close = xml.find('>', i);
       if (close == std::string_view::npos) break;
       std::string_view tag = xml.substr(i + 1, close - i - 1);
-      std::string_view tag_name = tag.substr(0, tag.find_first_of(" /\t\r\n"));
+      bool closing = tag.starts_with("/");
+      std::string_view bare = closing ? tag.substr(1) : tag;
+      std::string tag_name =
+          (closing ? "/" : "") + std::string(bare.substr(0, bare.find_first_of(" /\t\r\n")));
       if (tag_name == "w:t")
         in_text = tag.empty() || tag.back() != '/';
       else if (tag_name == "/w:t")

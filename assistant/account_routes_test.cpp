@@ -1,0 +1,158 @@
+// Sign-in through real HTTP: login, current user, refresh, logout, the connect page and its code.
+#include <sys/stat.h>
+
+#include "assistant/test_server.h"
+
+namespace velmo::assistant::testing {
+namespace {
+
+class AccountTest : public ServiceTest {};
+
+json login_body(const httplib::Result& res) { return res ? json::parse(res->body, nullptr, false) : json(); }
+
+TEST_F(AccountTest, DemoPasswordFileIsPrivateAndSignsIn) {
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ + "/demo-password.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  EXPECT_GE(demo_password().size(), 16u);
+  // The password itself is nowhere in the database file.
+  std::ifstream db(dir_ + "/velmo-assistant.sqlite3", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(db)), {});
+  EXPECT_EQ(bytes.find(demo_password()), std::string::npos);
+
+  std::string token = sign_in_demo();
+  json me = get_json("/api/v1/velmo/auth/me", token, 200);
+  EXPECT_EQ(me["user"]["email"], "demo@velmo.local");
+}
+
+TEST_F(AccountTest, WrongPasswordAndUnknownEmailGetTheSameRefusal) {
+  auto wrong = client().Post("/api/v1/auth/login",
+                             json{{"email", "demo@velmo.local"}, {"password", "nope nope"}}.dump(),
+                             "application/json");
+  auto unknown =
+      client().Post("/api/v1/auth/login",
+                    json{{"email", "who@example.com"}, {"password", "nope nope"}}.dump(), "application/json");
+  ASSERT_TRUE(wrong && unknown);
+  EXPECT_EQ(wrong->status, 401);
+  EXPECT_EQ(unknown->status, 401);
+  EXPECT_EQ(login_body(wrong)["detail"], login_body(unknown)["detail"]);
+}
+
+TEST_F(AccountTest, RefreshReplacesThePairAndLogoutRevokesIt) {
+  auto res = client().Post("/api/v1/auth/login",
+                           json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
+                           "application/json");
+  json tokens = login_body(res)["tokens"];
+  std::string access = tokens["access_token"], refresh = tokens["refresh_token"];
+  EXPECT_EQ(tokens["expires_in"], 15 * 60);
+
+  json fresh = post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 200);
+  ASSERT_TRUE(fresh.contains("access_token") && fresh.contains("refresh_token"));
+  EXPECT_NE(fresh["access_token"], access);
+  // The old pair is gone: its refresh token is refused and its access token no longer works.
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 401);
+  get_json("/api/v1/velmo/auth/me", access, 401);
+  get_json("/api/v1/velmo/auth/me", fresh["access_token"], 200);
+
+  post_json("/api/v1/auth/logout", fresh["access_token"], {{"refresh_token", fresh["refresh_token"]}}, 200);
+  get_json("/api/v1/velmo/auth/me", fresh["access_token"], 401);
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", fresh["refresh_token"]}}, 401);
+}
+
+TEST_F(AccountTest, ForgedOrMissingTokensAreRefused) {
+  for (std::string header : {"", "Bearer ", "Bearer 00ff", "Basic abc", "Bearer ' OR 1=1 --"}) {
+    httplib::Headers headers;
+    if (!header.empty()) headers.emplace("Authorization", header);
+    auto res = client().Get("/api/v1/velmo/console/sessions", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401) << header;
+    EXPECT_TRUE(body_of(res)["detail"].is_string());
+  }
+}
+
+class ShortAccessTest : public ServiceTest {
+  void configure(ServiceConfig& config) override { config.access_lifetime_ms = 1; }
+};
+
+TEST_F(ShortAccessTest, ExpiredAccessTokenIsRefusedAndRefreshStillWorks) {
+  auto res = client().Post("/api/v1/auth/login",
+                           json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
+                           "application/json");
+  json tokens = login_body(res)["tokens"];
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  get_json("/api/v1/velmo/auth/me", tokens["access_token"], 401);
+  json fresh = post_json("/api/v1/auth/refresh", "", {{"refresh_token", tokens["refresh_token"]}}, 200);
+  EXPECT_TRUE(fresh["access_token"].is_string());
+}
+
+httplib::Result connect(const httplib::Client& c, const std::string& redirect, const std::string& email,
+                        const std::string& password) {
+  httplib::Params form{{"redirect_uri", redirect}, {"email", email}, {"password", password}};
+  return const_cast<httplib::Client&>(c).Post("/velmo/connect", form);
+}
+
+std::string query_value(const std::string& location, const std::string& key) {
+  auto at = location.find(key + "=");
+  if (at == std::string::npos) return {};
+  auto end = location.find('&', at);
+  return location.substr(at + key.size() + 1,
+                         end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+TEST_F(AccountTest, ConnectPageReturnsToTheAppWithAOneTimeCode) {
+  auto c = client();
+  auto page = c.Get("/velmo/connect?redirect_uri=http%3A%2F%2Flocalhost%3A8765%2Fauth%2Fcallback");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("name=\"password\""), std::string::npos);
+
+  auto wrong = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", "wrong password");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+  EXPECT_NE(wrong->body.find("role=\"alert\""), std::string::npos);
+
+  auto signed_in = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", demo_password());
+  ASSERT_TRUE(signed_in);
+  EXPECT_EQ(signed_in->status, 303);
+  std::string location = signed_in->get_header_value("Location");
+  EXPECT_TRUE(location.starts_with("http://localhost:8765/auth/callback?code=")) << location;
+  std::string code = query_value(location, "code");
+
+  json exchanged = post_json("/api/v1/velmo/sso/exchange", "", {{"code", "  " + code + "\n"}}, 200);
+  EXPECT_EQ(exchanged["user"]["email"], "demo@velmo.local");
+  get_json("/api/v1/velmo/auth/me", exchanged["tokens"]["access_token"], 200);
+  json again = post_json("/api/v1/velmo/sso/exchange", "", {{"code", code}}, 401);
+  EXPECT_TRUE(again["detail"].is_string());
+}
+
+TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites) {
+  auto c = client();
+  auto desktop = connect(c, "velmo://localhost/auth/callback", "demo@velmo.local", demo_password());
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(desktop->status, 200);
+  auto start = desktop->body.find("class=\"code\">");
+  ASSERT_NE(start, std::string::npos);
+  std::string code = desktop->body.substr(start + 13, 20);
+  post_json("/api/v1/velmo/sso/exchange", "", {{"code", code}}, 200);
+
+  for (std::string foreign : {"https://evil.example/auth/callback", "http://localhost.evil.example/x",
+                              "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/"}) {
+    auto page = c.Get("/velmo/connect?redirect_uri=" + httplib::detail::encode_query_param(foreign));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 400) << foreign;
+    auto post = connect(c, foreign, "demo@velmo.local", demo_password());
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 400) << foreign;
+    EXPECT_FALSE(post->has_header("Location"));
+  }
+}
+
+TEST_F(AccountTest, ConnectPageEscapesWhatItEchoes) {
+  auto c = client();
+  auto page = connect(c, "http://localhost:8765/auth/callback?x=\"><script>", "<script>@x", "wrong password");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmo::assistant::testing

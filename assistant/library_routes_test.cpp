@@ -1,0 +1,169 @@
+// Documents, CVs, problem reports, CORS and the web app through real HTTP.
+#include <filesystem>
+#include <fstream>
+
+#include "assistant/test_files.h"
+#include "assistant/test_server.h"
+
+namespace velmo::assistant::testing {
+namespace {
+
+constexpr const char* kDocuments = "/api/v1/velmo/console/documents";
+
+class LibraryTest : public ServiceTest {
+ protected:
+  httplib::Result upload(const std::string& token, const std::string& name, const std::string& bytes) {
+    httplib::MultipartFormDataItems items{{"file", bytes, name, "application/octet-stream"}};
+    return client().Post(kDocuments, bearer(token), items);
+  }
+};
+
+TEST_F(LibraryTest, DocumentsUploadListAndDelete) {
+  std::string token = sign_in_demo();
+  auto text = upload(token, "star-stories.md", "# Stories\nI fixed the pool leak.");
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->status, 201) << text->body;
+  json doc = body_of(text);
+  EXPECT_EQ(doc["filename"], "star-stories.md");
+  EXPECT_EQ(doc["characters"], 32);
+  EXPECT_TRUE(doc["created_at"].is_string());
+
+  auto word = upload(token, "../../etc/cv.docx", make_docx("Alex", "Leeds"));
+  ASSERT_TRUE(word);
+  ASSERT_EQ(word->status, 201) << word->body;
+  EXPECT_EQ(body_of(word)["filename"], "cv.docx");  // no folder part is kept
+
+  auto refused = upload(token, "photo.exe", "MZ");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_NE(body_of(refused)["detail"].get<std::string>().find("photo.exe"), std::string::npos);
+
+  json listed = get_json(kDocuments, token, 200);
+  ASSERT_EQ(listed["documents"].size(), 2u);
+  EXPECT_EQ(listed["documents"][0]["filename"], "cv.docx");  // newest first
+  for (const char* key : {"id", "filename", "created_at", "characters"})
+    EXPECT_TRUE(listed["documents"][0].contains(key));
+
+  std::string other = sign_in_other();
+  std::string doc_path = std::string(kDocuments) + "/" + std::to_string(doc["id"].get<std::int64_t>());
+  auto theirs = client().Delete(doc_path, bearer(other));
+  ASSERT_TRUE(theirs);
+  EXPECT_EQ(theirs->status, 404);
+  EXPECT_EQ(get_json(kDocuments, other, 200)["documents"].size(), 0u);
+  auto mine = client().Delete(doc_path, bearer(token));
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->status, 200);
+  EXPECT_EQ(get_json(kDocuments, token, 200)["documents"].size(), 1u);
+  auto again = client().Delete(doc_path, bearer(token));
+  EXPECT_EQ(again->status, 404);
+}
+
+TEST_F(LibraryTest, DocumentLimits) {
+  std::string token = sign_in_demo();
+  std::string exactly(10 * 1024 * 1024, 'a');
+  auto at_limit = upload(token, "big.txt", exactly);
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(at_limit->status, 201) << at_limit->body;
+  auto over = upload(token, "bigger.txt", exactly + "a");
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->status, 413);
+  EXPECT_NE(body_of(over)["detail"].get<std::string>().find("10 MB"), std::string::npos);
+
+  for (int i = 1; i < 20; ++i)
+    ASSERT_EQ(upload(token, "n" + std::to_string(i) + ".txt", "note")->status, 201);
+  auto twenty_first = upload(token, "one-more.txt", "note");
+  ASSERT_TRUE(twenty_first);
+  EXPECT_EQ(twenty_first->status, 413);
+  EXPECT_NE(body_of(twenty_first)["detail"].get<std::string>().find("20 documents"), std::string::npos);
+  EXPECT_EQ(get_json(kDocuments, token, 200)["documents"].size(), 20u);
+}
+
+TEST_F(LibraryTest, CvListShapeAndImportedPrimary) {
+  std::string token = sign_in_demo();
+  json page = get_json("/api/v1/cvs?page=1&page_size=50", token, 200);
+  ASSERT_EQ(page["items"].size(), 1u);
+  json cv = page["items"][0];
+  EXPECT_TRUE(cv["id"].is_number_integer());
+  EXPECT_TRUE(cv["title"].is_string());
+  EXPECT_EQ(cv["is_primary"], true);
+  EXPECT_TRUE(cv["ats_score"].is_number());
+
+  std::string other = sign_in_other();
+  EXPECT_EQ(get_json("/api/v1/cvs?page=1&page_size=50", other, 200)["items"].size(), 0u);
+}
+
+TEST_F(LibraryTest, ProblemReportIsStoredWithItsPicture) {
+  std::string token = sign_in_demo();
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  httplib::MultipartFormDataItems items{{"description", "The panel froze.", "", ""},
+                                        {"app_name", "Velmo web", "", ""},
+                                        {"system", "Web · Linux · 1280×720", "", ""},
+                                        {"page", "Dashboard · Settings", "", ""},
+                                        {"screenshot", png, "screenshot.png", "image/png"}};
+  auto res = client().Post("/api/v1/velmo/bug-report", bearer(token), items);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 201) << res->body;
+  auto stored = store_->with([](Db& db) {
+    auto stmt = db.query("SELECT description, page, picture FROM reports");
+    EXPECT_TRUE(stmt.step());
+    return std::vector<std::string>{stmt.text(0), stmt.text(1), stmt.text(2)};
+  });
+  EXPECT_EQ(stored, (std::vector<std::string>{"The panel froze.", "Dashboard · Settings", png}));
+
+  httplib::MultipartFormDataItems blank{{"description", "  a ", "", ""}};
+  EXPECT_EQ(client().Post("/api/v1/velmo/bug-report", bearer(token), blank)->status, 422);
+  httplib::MultipartFormDataItems not_picture{{"description", "Broken", "", ""},
+                                              {"screenshot", "%PDF", "x.png", "image/png"}};
+  EXPECT_EQ(client().Post("/api/v1/velmo/bug-report", bearer(token), not_picture)->status, 422);
+}
+
+TEST_F(LibraryTest, CorsForTheAppsOriginsOnly) {
+  for (const std::string origin : {"velmo://localhost", "http://localhost:8765"}) {
+    auto preflight = client().Options("/api/v1/velmo/console/sessions",
+                                      {{"Origin", origin},
+                                       {"Access-Control-Request-Method", "POST"},
+                                       {"Access-Control-Request-Headers", "authorization,content-type"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 204);
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), origin);
+    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+              std::string::npos);
+    // Failures carry the headers too, so the page can read their detail.
+    auto refused = client().Get("/api/v1/velmo/auth/me", {{"Origin", origin}});
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), origin);
+  }
+  auto foreign = client().Options("/api/v1/velmo/console/sessions", {{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  auto plain = client().Get("/api/v1/velmo/auth/me", {{"Origin", "https://evil.example"}});
+  EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST_F(LibraryTest, ServesTheWebAppWithItsHostPageForRoutes) {
+  std::filesystem::create_directories(dir_ + "/web/assets");
+  std::ofstream(dir_ + "/web/index.html") << "<html>host page</html>";
+  std::ofstream(dir_ + "/web/assets/app-1234.js") << "console.log(1)";
+  std::ofstream(dir_ + "/secret.txt") << "outside";
+
+  auto c = client();
+  auto route = c.Get("/session/7/mobile");
+  ASSERT_TRUE(route);
+  EXPECT_EQ(route->status, 200);
+  EXPECT_EQ(route->body, "<html>host page</html>");
+  auto script = c.Get("/assets/app-1234.js");
+  EXPECT_EQ(script->body, "console.log(1)");
+  EXPECT_NE(script->get_header_value("Content-Type").find("javascript"), std::string::npos);
+  for (const char* escape : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt"}) {
+    auto res = c.Get(escape);
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->body, "outside") << escape;
+  }
+  auto api = c.Get("/api/v1/velmo/no-such-call");
+  EXPECT_EQ(api->status, 404);
+  EXPECT_TRUE(body_of(api)["detail"].is_string());
+}
+
+}  // namespace
+}  // namespace velmo::assistant::testing
