@@ -1,5 +1,6 @@
 #pragma once
-// Scaling and PNG writing with gdk-pixbuf.
+// Scaling with gdk-pixbuf's linear filter; PNG written with libpng, the library gdk-pixbuf's own
+// saver uses, called directly so that the row filter can be chosen (see pixbuf_png.cpp).
 #include "capture/screen_source.h"
 
 namespace velmo::capture {
@@ -13,7 +14,7 @@ class PixbufPng : public ImageEncoder {
   Result<RgbaImage> scale(const RgbaImage& image, int width, int height) override;
   Result<std::string> encode_png(const RgbaImage& image) override;
 
-  static constexpr int kDefaultCompression = 6;
+  static constexpr int kDefaultCompression = 1;
 
  private:
   int compression_level_;

@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -203,8 +206,8 @@ Result<std::vector<DisplayInfo>> X11Screens::list_displays() {
 
 namespace {
 
-Result<RgbaImage> read_root_area(xcb_connection_t* xcb, Window root, const PixelLayout& layout, int x, int y,
-                                 int width, int height) {
+Result<RgbaImage> read_root_area_by_request(xcb_connection_t* xcb, Window root, const PixelLayout& layout,
+                                            int x, int y, int width, int height) {
   using R = Result<RgbaImage>;
   xcb_generic_error_t* raw_error = nullptr;
   XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
@@ -228,6 +231,77 @@ Result<RgbaImage> read_root_area(xcb_connection_t* xcb, Window root, const Pixel
     return R::fail("The X server sent a screen picture smaller than asked for. Try again.");
   }
   return R::ok(to_rgba(xcb_get_image_data(reply.get()), width, height, layout));
+}
+
+// A shared-memory segment the X server writes the picture into: a full screen then never travels
+// through the socket, which is most of the time a screenshot takes.
+class SharedImage {
+ public:
+  SharedImage(xcb_connection_t* xcb, std::size_t size) : xcb_(xcb) {
+    const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return;
+    void* memory = ::shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+      ::shmctl(id, IPC_RMID, nullptr);
+      return;
+    }
+    memory_ = static_cast<std::uint8_t*>(memory);
+    segment_ = xcb_generate_id(xcb);
+    XcbReply<xcb_generic_error_t> refused(
+        xcb_request_check(xcb, xcb_shm_attach_checked(xcb, segment_, static_cast<std::uint32_t>(id), 0)));
+    // Marked for removal now, so the segment goes away with the last detach even if we crash.
+    ::shmctl(id, IPC_RMID, nullptr);
+    attached_ = !refused;
+  }
+  ~SharedImage() {
+    if (attached_) {
+      xcb_shm_detach(xcb_, segment_);
+      xcb_flush(xcb_);
+    }
+    if (memory_ != nullptr) ::shmdt(memory_);
+  }
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+
+  bool attached() const { return attached_; }
+  xcb_shm_seg_t segment() const { return segment_; }
+  const std::uint8_t* data() const { return memory_; }
+
+ private:
+  xcb_connection_t* xcb_;
+  std::uint8_t* memory_ = nullptr;
+  xcb_shm_seg_t segment_ = 0;
+  bool attached_ = false;
+};
+
+bool server_shares_memory(xcb_connection_t* xcb) {
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(xcb, &xcb_shm_id);
+  if (shm == nullptr || !shm->present) return false;
+  XcbReply<xcb_shm_query_version_reply_t> version(
+      xcb_shm_query_version_reply(xcb, xcb_shm_query_version(xcb), nullptr));
+  return version != nullptr;
+}
+
+Result<RgbaImage> read_root_area(xcb_connection_t* xcb, Window root, const PixelLayout& layout, int x, int y,
+                                 int width, int height) {
+  // A server elsewhere on the network, or in another IPC namespace, cannot attach our memory;
+  // then the picture comes the ordinary way.
+  if (server_shares_memory(xcb)) {
+    SharedImage shared(xcb, row_stride(width, layout) * static_cast<std::size_t>(height));
+    if (shared.attached()) {
+      xcb_generic_error_t* error = nullptr;
+      XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+          xcb,
+          xcb_shm_get_image(xcb, static_cast<xcb_drawable_t>(root), static_cast<std::int16_t>(x),
+                            static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                            static_cast<std::uint16_t>(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                            shared.segment(), 0),
+          &error));
+      XcbReply<xcb_generic_error_t> refused(error);
+      if (reply) return Result<RgbaImage>::ok(to_rgba(shared.data(), width, height, layout));
+    }
+  }
+  return read_root_area_by_request(xcb, root, layout, x, y, width, height);
 }
 
 struct Rect {
