@@ -38,9 +38,29 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
 }
 
 void append_base64_pcm16(std::string& out, std::span<const std::int16_t> samples) {
-  out.reserve(out.size() + base64_size(samples.size() * 2));
-  encode(out, samples.size() * 2, [&](std::size_t i) -> std::uint8_t {
-    auto value = static_cast<std::uint16_t>(samples[i / 2]);
+  // Three samples are six bytes are eight characters: whole groups are encoded straight into
+  // the string, the last one or two samples by the byte-wise path.
+  const std::size_t groups = samples.size() / 3;
+  const std::size_t start = out.size();
+  out.resize(start + groups * 8);
+  char* dst = out.data() + start;
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::uint32_t a = static_cast<std::uint16_t>(samples[3 * g]);
+    std::uint32_t b = static_cast<std::uint16_t>(samples[3 * g + 1]);
+    std::uint32_t c = static_cast<std::uint16_t>(samples[3 * g + 2]);
+    // Bytes in order: a lo, a hi, b lo | b hi, c lo, c hi.
+    std::uint32_t first = ((a & 0xffu) << 16) | ((a >> 8) << 8) | (b & 0xffu);
+    std::uint32_t second = ((b >> 8) << 16) | ((c & 0xffu) << 8) | (c >> 8);
+    for (std::uint32_t n : {first, second}) {
+      *dst++ = kAlphabet[(n >> 18) & 63];
+      *dst++ = kAlphabet[(n >> 12) & 63];
+      *dst++ = kAlphabet[(n >> 6) & 63];
+      *dst++ = kAlphabet[n & 63];
+    }
+  }
+  auto rest = samples.subspan(groups * 3);
+  encode(out, rest.size() * 2, [&](std::size_t i) -> std::uint8_t {
+    auto value = static_cast<std::uint16_t>(rest[i / 2]);
     return static_cast<std::uint8_t>((i % 2 == 0) ? (value & 0xff) : (value >> 8));
   });
 }

@@ -35,16 +35,33 @@ class Chunker {
   Chunker(std::uint32_t input_rate, std::string source);
 
   void push(float sample) {
-    sum_ += sample;
-    ++count_;
-    phase_ += 1.0;
-    if (phase_ < step_) return;
-    // Capacity for a full second is reserved up front, so this only allocates when a single
-    // buffer carries more than half a second of audio.
-    pending_.push_back(to_pcm16(sum_ / static_cast<float>(count_)));
-    sum_ = 0.0f;
-    count_ = 0;
-    phase_ -= step_;
+    push_many(1, [sample] { return sample; });
+  }
+
+  // Pushes `n` samples, each produced by calling `next()`. The capture callbacks use this: with
+  // the running sum and phase held in locals, the compiler keeps them in registers instead of
+  // reloading them after every store, which roughly doubles the rate.
+  template <class Next>
+  void push_many(std::size_t n, Next next) {
+    float sum = sum_;
+    std::uint32_t count = count_;
+    double phase = phase_;
+    const double step = step_;
+    for (std::size_t i = 0; i < n; ++i) {
+      sum += next();
+      ++count;
+      phase += 1.0;
+      if (phase < step) continue;
+      // Capacity for a full second is reserved up front, so this only allocates when a single
+      // buffer carries more than half a second of audio.
+      pending_.push_back(to_pcm16(sum / static_cast<float>(count)));
+      sum = 0.0f;
+      count = 0;
+      phase -= step;
+    }
+    sum_ = sum;
+    count_ = count;
+    phase_ = phase;
   }
 
   // Emits everything waiting as one "audio-chunk" once half a second of output has gathered.

@@ -39,7 +39,8 @@ void push_frames(const void* data, std::size_t bytes, std::uint16_t channels, Ch
   const auto* base = static_cast<const unsigned char*>(data);
   const std::size_t samples = bytes / sizeof(Sample);
   const std::size_t group = channels == 0 ? 1 : channels;
-  for (std::size_t first = 0; first < samples; first += group) {
+  std::size_t first = 0;
+  chunker.push_many((samples + group - 1) / group, [&] {
     std::size_t in_frame = std::min(group, samples - first);
     float sum = 0.0f;
     for (std::size_t c = 0; c < in_frame; ++c) {
@@ -48,8 +49,9 @@ void push_frames(const void* data, std::size_t bytes, std::uint16_t channels, Ch
       std::memcpy(&s, base + (first + c) * sizeof(Sample), sizeof(Sample));
       sum += to_float(s);
     }
-    chunker.push(sum / static_cast<float>(in_frame));
-  }
+    first += in_frame;
+    return sum / static_cast<float>(in_frame);
+  });
 }
 
 void push_frames(SampleType type, const void* data, std::size_t bytes, std::uint16_t channels,

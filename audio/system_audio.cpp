@@ -21,11 +21,13 @@ Status macos_system_audio_gate(std::uint32_t macos_major) {
 void push_system_audio(const void* data, std::size_t bytes, Chunker& chunker, shell::EventEmitter& events) {
   if (data != nullptr) {
     const auto* base = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+    std::size_t offset = 0;
+    chunker.push_many(bytes / 4, [&] {
       float sample;
-      std::memcpy(&sample, base + i, 4);
-      chunker.push(sample);
-    }
+      std::memcpy(&sample, base + offset, 4);
+      offset += 4;
+      return sample;
+    });
   }
   chunker.flush_if_ready(events);
 }
