@@ -146,6 +146,7 @@ describe('the offline form', () => {
     openAt('/dashboard');
     await userEvent.click(await screen.findByRole('button', { name: 'Sign out' }));
     expect(await screen.findByRole('button', { name: 'Sign in' })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull(); // a deliberate sign-out is no failure
     expect(localStorage.getItem('velmo_tokens_v2')).toBeNull();
   });
 });

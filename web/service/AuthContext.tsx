@@ -72,7 +72,8 @@ export function AuthContext({ children }: { children: ReactNode }) {
     }
     try {
       const result = await serviceRequest<{ user?: AuthUser }>('/api/auth/me');
-      setKnown((now) => ({ ...now, user: result?.user ?? null, status: 'ready' }));
+      // An old sign-in failure or connection message would only mislead after a sign-out later.
+      setKnown({ user: result?.user ?? null, status: 'ready', message: '' });
     } catch (error) {
       if (error instanceof ServiceError && error.status === 401) {
         tokenStore.clear();
@@ -85,7 +86,7 @@ export function AuthContext({ children }: { children: ReactNode }) {
 
   const logout = useCallback(() => {
     signOut();
-    setKnown((now) => ({ ...now, user: null, status: 'signed-out' }));
+    setKnown({ user: null, status: 'signed-out', message: '' });
   }, []);
 
   useEffect(() => {
