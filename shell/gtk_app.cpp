@@ -67,6 +67,11 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool);
   shell.set_dispatcher(app->dispatcher.get());
 
+  if (shell.automated()) {
+    // Alive until the automation session asks for the main window, which then holds it.
+    g_application_hold(G_APPLICATION(gtk_app));
+    return;
+  }
   const Status opened = open_main(shell);
   if (!opened) {
     app->failure = opened.error();

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "shell/capture_hidden.h"
+#include "shell/hidden.h"
+#include "shell/main_window.h"
 #include "shell/x11_window_id.h"
 
 namespace velmo::shell {
@@ -435,8 +437,15 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
 }
 
 WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  // Under automation the main window is made when the session asks for it: WebKit hands the
+  // session only views created for it.
   auto* self = static_cast<GtkShell*>(data);
-  return self->web_view("main");
+  if (self->find(kMainLabel) == nullptr) {
+    if (!self->create_on_main(main_window_spec(hidden_flag()))) return nullptr;
+    // The window holds the application from now on; start-up held it until this moment.
+    g_application_release(G_APPLICATION(self->app_));
+  }
+  return self->web_view(kMainLabel);
 }
 
 }  // namespace velmo::shell

@@ -55,6 +55,9 @@ class GtkShell final : public WindowShell, public EventEmitter {
   // EventEmitter
   void emit_json(std::string_view event, std::string payload_json) override;
 
+  // Under automation the main window is opened by the automation session, not at start-up.
+  bool automated() const { return options_.automation; }
+
   // For the binding's own tests and for automation: the web view of a window, main thread only.
   WebKitWebView* web_view(std::string_view label);
   WebKitWebContext* web_context() const { return context_; }
