@@ -6,9 +6,9 @@ namespace velmo::audio {
 
 namespace {
 
-// About 20 ms per fragment. Left to the server, a record stream is buffered for about two
+// About 25 ms per fragment. Left to the server, a record stream is buffered for about two
 // seconds, and every chunk would arrive that much later.
-constexpr pa_usec_t kFragmentUsec = 20 * 1000;
+constexpr pa_usec_t kFragmentUsec = 25 * 1000;
 
 class PulseRecordStream final : public InputStream {
  public:
