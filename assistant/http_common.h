@@ -59,7 +59,7 @@ Result<std::optional<bool>> bool_field(const json& body, const char* name);
 // An id given as a number or as decimal text.
 Result<std::optional<std::int64_t>> id_field(const json& body, const char* name);
 
-std::string trim(std::string_view text);
+std::string trimmed(std::string_view text);
 
 // A multipart request's part, when the request is multipart and has it.
 const httplib::MultipartFormData* form_part(const httplib::Request& req, const char* name);

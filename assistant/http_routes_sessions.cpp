@@ -1,8 +1,9 @@
-#include <regex>
+#include <utility>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
+#include "assistant/json_text.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
 
@@ -35,7 +36,7 @@ bool read_text(const json& body, httplib::Response& res, const char* name, std::
     send_error(res, 422, value.error());
     return false;
   }
-  if (value.value()) out = trim(*value.value());
+  if (value.value()) out = trimmed(*value.value());
   return true;
 }
 
@@ -280,16 +281,26 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
   server.Get(kSessionPath, [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto session = owned_session(ctx, req, res);
     if (!session) return;
-    json transcripts = json::array();
-    json answers = json::array();
+    std::string body = "{\"session\":" +
+                       session_json(*session, now_ms()).dump(-1, ' ', false, json::error_handler_t::replace);
+    body.reserve(64 * 1024);
     ctx.store.with([&](Db& db) {
-      for (const auto& line : session_lines(db, session->id)) transcripts.push_back(line_json(line));
-      for (const auto& answer : session_answers(db, session->id)) answers.push_back(answer_json(answer));
+      body += ",\"transcripts\":[";
+      bool first = true;
+      for (const auto& line : session_lines(db, session->id)) {
+        if (!std::exchange(first, false)) body += ',';
+        append_line_json(body, line);
+      }
+      body += "],\"answers\":[";
+      first = true;
+      for (const auto& answer : session_answers(db, session->id)) {
+        if (!std::exchange(first, false)) body += ',';
+        append_answer_json(body, answer);
+      }
     });
-    send_json(res, 200,
-              {{"session", session_json(*session, now_ms())},
-               {"transcripts", std::move(transcripts)},
-               {"answers", std::move(answers)}});
+    body += "]}";
+    res.status = 200;
+    res.set_content(std::move(body), "application/json");
   });
   server.Patch(kSessionPath,
                [&ctx](const httplib::Request& req, httplib::Response& res) { patch_session(ctx, req, res); });
@@ -315,7 +326,7 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
           return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
         }
         const auto* language = form_part(req, "language");
-        std::string code = language ? trim(language->content) : std::string("en");
+        std::string code = language ? trimmed(language->content) : std::string("en");
         TranscribeRequest request;
         request.audio = audio->content;
         request.content_type =

@@ -30,6 +30,7 @@ std::string_view detail_for(int status) {
 AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{store, std::move(config)} {
   server_.set_payload_max_length(kMaxRequestBytes);
   server_.set_keep_alive_max_count(1000);
+  server_.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
 
