@@ -3,7 +3,7 @@
 // The speech is made by espeak-ng at start-up; the recogniser is loaded before timing starts.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
 
 #include "assistant/speech/test_audio.h"
 #include "assistant/speech/transcriber.h"
@@ -17,8 +17,8 @@ struct Fixture {
   double seconds = 0;
   Fixture() {
     // About five seconds at espeak-ng's speed of 130 words a minute, padded to 5.0 s.
-    const std::string spoken =
-        testing::spoken_wav("en-us+klatt2", "tell me about a difficult project you delivered and what you learned");
+    const std::string spoken = testing::spoken_wav(
+        "en-us+klatt2", "tell me about a difficult project you delivered and what you learned");
     auto samples = decode_to_16k_mono(spoken, "audio/wav");
     if (!samples) return;
     auto pcm = samples.value();
@@ -26,7 +26,8 @@ struct Fixture {
     seconds = double(pcm.size()) / kRecogniserRate;
     wav = testing::pcm16_wav(pcm, kRecogniserRate);
     webm = testing::converted(wav, "webm");
-    voice = testing::spoken_wav("en-us+f3", "my name is alex and I have worked as an engineer for many years");
+    voice =
+        testing::spoken_wav("en-us+f3", "my name is alex and I have worked as an engineer for many years");
     transcribe({wav, "audio/wav", "en", {}});  // loads the recogniser
   }
 };
@@ -61,7 +62,9 @@ void run(benchmark::State& state, const std::string& audio, std::string_view voi
 
 void BM_TranscribeWav5s(benchmark::State& state) { run(state, fixture().wav, {}); }
 void BM_TranscribeWebm5s(benchmark::State& state) { run(state, fixture().webm, {}); }
-void BM_TranscribeWav5sWithVoiceSample(benchmark::State& state) { run(state, fixture().wav, fixture().voice); }
+void BM_TranscribeWav5sWithVoiceSample(benchmark::State& state) {
+  run(state, fixture().wav, fixture().voice);
+}
 
 BENCHMARK(BM_TranscribeWav5s)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
 BENCHMARK(BM_TranscribeWebm5s)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
