@@ -1,0 +1,60 @@
+/** Raises quiet speech to a peak of 0.9, by at most 30 times; loud enough blocks come back as they are. */
+export function normalisePeak(samples: Float32Array): Float32Array {
+  let peak = 0;
+  for (let i = 0; i < samples.length; i += 1) {
+    const size = Math.abs(samples[i]);
+    if (size > peak) peak = size;
+  }
+  if (peak === 0) return samples;
+  const gain = Math.min(30, 0.9 / peak);
+  if (gain <= 1.05) return samples;
+  const scaled = new Float32Array(samples.length);
+  for (let i = 0; i < samples.length; i += 1) scaled[i] = samples[i] * gain;
+  return scaled;
+}
+
+/** The bytes of a 16-bit mono PCM WAV file. */
+export function wavBytes(samples: ArrayLike<number>, rate: number): Uint8Array<ArrayBuffer> {
+  const bytes = new Uint8Array(44 + samples.length * 2);
+  const view = new DataView(bytes.buffer);
+  const text = (at: number, word: string) => {
+    for (let i = 0; i < word.length; i += 1) bytes[at + i] = word.charCodeAt(i);
+  };
+  text(0, 'RIFF');
+  view.setUint32(4, 36 + samples.length * 2, true);
+  text(8, 'WAVE');
+  text(12, 'fmt ');
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true);
+  view.setUint16(22, 1, true);
+  view.setUint32(24, rate, true);
+  view.setUint32(28, rate * 2, true);
+  view.setUint16(32, 2, true);
+  view.setUint16(34, 16, true);
+  text(36, 'data');
+  view.setUint32(40, samples.length * 2, true);
+  for (let i = 0; i < samples.length; i += 1) {
+    const clamped = Math.max(-1, Math.min(1, samples[i]));
+    view.setInt16(44 + i * 2, Math.trunc(clamped < 0 ? clamped * 32768 : clamped * 32767), true);
+  }
+  return bytes;
+}
+
+export function encodeWav(samples: ArrayLike<number>, rate: number): Blob {
+  return new Blob([wavBytes(samples, rate)], { type: 'audio/wav' });
+}
+
+/** Averages each output position's span of input; below 16 kHz a span may be empty and gives 0. */
+export function resampleTo16k(samples: Float32Array, rate: number): Float32Array {
+  if (rate === 16000) return samples;
+  const ratio = rate / 16000;
+  const out = new Float32Array(Math.floor(samples.length / ratio));
+  for (let i = 0; i < out.length; i += 1) {
+    const from = Math.floor(i * ratio);
+    const to = Math.min(samples.length, Math.floor((i + 1) * ratio));
+    let sum = 0;
+    for (let j = from; j < to; j += 1) sum += samples[j];
+    out[i] = sum / Math.max(1, to - from);
+  }
+  return out;
+}
