@@ -35,6 +35,10 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
   server_.set_write_timeout(30);
 
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Browsers ask for Brotli, which this build of the HTTP library writes at its slowest
+    // quality: 50 ms or more for one session poll. On loopback compression buys nothing, so
+    // replies go out as they are. The request object is the server's own, not a constant.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     apply_cors(ctx_.config, req, res);
     if (req.method == "OPTIONS") {
       res.status = res.has_header("Access-Control-Allow-Origin") ? 204 : 403;

@@ -223,13 +223,21 @@ std::int64_t now_ms() {
 }
 
 std::string iso_time(std::int64_t ms) {
+  // Written by hand: this runs for every line and answer of every session poll.
   std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm parts{};
   gmtime_r(&seconds, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(ms % 1000));
+  char text[] = "0000-00-00T00:00:00.000Z";
+  auto put = [&](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, parts.tm_year + 1900, 4);
+  put(5, parts.tm_mon + 1, 2);
+  put(8, parts.tm_mday, 2);
+  put(11, parts.tm_hour, 2);
+  put(14, parts.tm_min, 2);
+  put(17, parts.tm_sec, 2);
+  put(20, static_cast<int>(ms % 1000), 3);
   return text;
 }
 

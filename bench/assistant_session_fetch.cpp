@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -72,7 +73,7 @@ Service& service() {
     });
     s->path = "/api/v1/velmo/console/sessions/" + std::to_string(session_id);
     // The server and its worker threads inherit this thread's CPU; then the clients move away.
-    pin_to(0, 0);
+    if (!std::getenv("VELMO_BENCH_NO_PIN")) pin_to(0, 0);
     s->server =
         std::make_unique<va::AssistantServer>(*s->store, va::ServiceConfig{s->dir, "", 3600 * 1000, {}});
     s->port = s->server->bind("127.0.0.1", 0).value();
@@ -88,7 +89,8 @@ void fetch(benchmark::State& state) {
   Service& s = service();
   httplib::Client client("127.0.0.1", s.port);
   client.set_keep_alive(true);
-  httplib::Headers headers{{"Authorization", "Bearer " + s.token}};
+  // As a browser asks: the reply must not be compressed on loopback.
+  httplib::Headers headers{{"Authorization", "Bearer " + s.token}, {"Accept-Encoding", "gzip, deflate, br"}};
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto res = client.Get(s.path, headers);
