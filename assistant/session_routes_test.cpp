@@ -1,4 +1,8 @@
 // A whole interview through real HTTP, and who may see which session.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -174,6 +178,62 @@ TEST_F(SessionTest, SoundTestAndTranscribeNeedTheirAudioPart) {
   ASSERT_TRUE(test);
   EXPECT_EQ(test->status, 400);
   EXPECT_TRUE(body_of(test)["detail"].is_string());
+}
+
+std::string spoken_wav(const std::string& words) {
+  std::string path = "/tmp/velmo-assistant-spoken-" + std::to_string(::getpid()) + ".wav";
+  std::string command = "espeak-ng -v en-us+klatt2 -w " + path + " '" + words + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::remove(path.c_str());
+  return bytes.str();
+}
+
+std::string silent_wav(int seconds) {
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::uint32_t data = 16000u * 2 * seconds;
+  return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) + u32(32000) + u16(2) +
+         u16(16) + "data" + u32(data) + std::string(data, '\0');
+}
+
+TEST_F(SessionTest, TranscribesSpeechThroughTheService) {
+  std::string token = sign_in_demo();
+  std::string speech = spoken_wav("tell me about your experience with software projects");
+  ASSERT_GT(speech.size(), 44u) << "espeak-ng is needed to make the test speech";
+  json session = create(token)["session"];
+  auto heard = post_form(path(session, "/transcribe"), token, "audio", speech, "speech.wav", "audio/wav");
+  ASSERT_TRUE(heard);
+  ASSERT_EQ(heard->status, 200) << heard->body;
+  json reply = body_of(heard);
+  EXPECT_NE(reply["text"].get<std::string>().find("tell me about"), std::string::npos) << reply;
+  ASSERT_TRUE(reply["segments"].is_array());
+  ASSERT_FALSE(reply["segments"].empty());
+  EXPECT_TRUE(reply["segments"][0]["text"].is_string());
+  EXPECT_TRUE(reply["segments"][0]["speaker"].is_string());
+
+  auto silent =
+      post_form("/api/v1/velmo/console/sound-test", token, "audio", silent_wav(1), "mic.wav", "audio/wav");
+  ASSERT_TRUE(silent);
+  ASSERT_EQ(silent->status, 200) << silent->body;
+  EXPECT_EQ(body_of(silent)["text"], "");
+
+  // A German session hears no English words and says why.
+  json german = create(
+      token, {{"title", "De"}, {"mode", "non-coding"}, {"language", "de"}, {"client", "web"}})["session"];
+  auto foreign = post_form(path(german, "/transcribe"), token, "audio", speech, "speech.wav", "audio/wav");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 200);
+  EXPECT_EQ(body_of(foreign)["text"], "");
+  EXPECT_TRUE(body_of(foreign)["detail"].is_string());
+
+  auto garbage =
+      post_form(path(session, "/transcribe"), token, "audio", "not audio at all", "x.wav", "audio/wav");
+  ASSERT_TRUE(garbage);
+  EXPECT_EQ(garbage->status, 422);
+  EXPECT_TRUE(body_of(garbage)["detail"].is_string());
 }
 
 }  // namespace
