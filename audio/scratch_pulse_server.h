@@ -44,6 +44,9 @@ class ScratchPulseServer {
       setenv("PULSE_RUNTIME_PATH", (dir_ + "/runtime").c_str(), 1);
       setenv("PULSE_STATE_PATH", (dir_ + "/home").c_str(), 1);
       unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      // Without a display either: D-Bus would otherwise find the session bus through the X
+      // server, where the harness daemon already holds PulseAudio's bus name.
+      unsetenv("DISPLAY");
       std::string protocol =
           "module-native-protocol-unix auth-anonymous=1 socket=" + dir_ + "/runtime/native";
       execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",

@@ -68,7 +68,7 @@ EOF
 
 # Everything the daemon reads or writes stays in $dir; HOME too, so no cookie or config of the
 # real user is touched. Root needs no special flag: PulseAudio only warns.
-daemon_env=(env -u DBUS_SESSION_BUS_ADDRESS HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config"
+daemon_env=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home/.config"
   PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state")
 "${daemon_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
   --disallow-module-loading=no --log-target=file:"$dir/daemon.log" --log-level=notice \

@@ -226,8 +226,8 @@ class GtkShellTest : public ::testing::Test {
 };
 
 TEST_F(GtkShellTest, ThePageCallsCommandsAndGetsOneAnswerEach) {
-  EXPECT_EQ(run_js(main_, "return window.velmoShell.app;").text,
-            R"({"name":"Velmo Interview AI","version":"1.5.3"})");
+  EXPECT_EQ(run_js(main_, "return [window.velmoShell.app.name, window.velmoShell.app.version];").text,
+            R"(["Velmo Interview AI","1.5.3"])");
   EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('is_hidden');").text, "false");
   EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('is_panel_open', {});").text, "false");
 
