@@ -1,10 +1,9 @@
-import { AnswerPieces, questionLine } from './AnswerPieces';
+import { AnswerPieces, questionLine, type ShownAnswer } from './AnswerPieces';
 import { CopyButton } from './CopyButton';
-import type { AnswerRecord } from './sessionState';
 import './answers.css';
 
 /** One suggested answer; the latest is larger and highlighted. */
-export function AnswerCard({ answer, latest = false }: { answer: AnswerRecord; latest?: boolean }) {
+export function AnswerCard({ answer, latest = false }: { answer: ShownAnswer; latest?: boolean }) {
   return (
     <article className={`ve-answer-card${latest ? ' ve-answer-card-latest' : ''}`}>
       <header className="ve-answer-head">

@@ -2,6 +2,13 @@ import { splitCodeBlocks } from './splitCodeBlocks';
 
 export const SCREENSHOT_QUESTION = 'Screenshot';
 
+/** What the answer views read of an answer record. */
+export interface ShownAnswer {
+  question?: string | null;
+  answer?: string | null;
+  created_at?: string | null;
+}
+
 /** The question line of an answer: a screenshot's answer has no words of its own. */
 export function questionLine(question: string | null | undefined): string {
   return question === SCREENSHOT_QUESTION ? 'From your screenshot' : (question ?? '');

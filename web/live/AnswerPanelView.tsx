@@ -1,0 +1,127 @@
+import { Check, Copy, X } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { useParams } from 'react-router-dom';
+
+import { Logo } from '../screens/Logo';
+import { ServiceError } from '../service/ServiceError';
+import { serviceRequest } from '../service/serviceRequest';
+import { invokeShell } from '../shell/bridge';
+import { AnswerPieces, questionLine, type ShownAnswer } from './AnswerPieces';
+import { useCopied } from './useCopied';
+import './AnswerPanelView.css';
+
+/** What the panel reads of the session fetch. */
+interface PanelReply {
+  session?: { title?: string | null } | null;
+  transcripts?: { speaker?: string; message?: string }[] | null;
+  answers?: ShownAnswer[] | null;
+}
+
+export const PANEL_POLL_MS = 2000;
+const UNREACHABLE =
+  'The latest answer cannot be loaded right now. Check your connection; the panel keeps trying.';
+
+function timeOf(answer: ShownAnswer): number {
+  const at = Date.parse(answer.created_at ?? '');
+  return Number.isNaN(at) ? -Infinity : at;
+}
+
+/** The answer written last, whatever order the service lists them in. */
+export function latestAnswer(answers: ShownAnswer[] | null | undefined): ShownAnswer | undefined {
+  return [...(answers ?? [])].sort((a, b) => timeOf(b) - timeOf(a))[0];
+}
+
+function closePanel() {
+  // Outside the desktop app (or if the shell refuses) the panel is an ordinary window.
+  invokeShell('close_panel').catch(() => window.close());
+}
+
+/** The floating panel: the last thing heard and the latest suggested answer of one session. */
+export function AnswerPanelView() {
+  const { id = '' } = useParams();
+  const [reply, setReply] = useState<PanelReply | null>(null);
+  const [error, setError] = useState('');
+  const [copied, copy] = useCopied();
+
+  useEffect(() => {
+    let left = false;
+    const fetchSession = async () => {
+      try {
+        const fresh = await serviceRequest<PanelReply>(`/api/sessions/${encodeURIComponent(id)}`);
+        if (left) return;
+        setReply(fresh);
+        setError('');
+      } catch (failure) {
+        if (left) return;
+        setError(failure instanceof ServiceError && failure.message ? failure.message : UNREACHABLE);
+      }
+    };
+    void fetchSession();
+    const timer = setInterval(() => {
+      // A panel nobody can see need not load the service.
+      if (document.hidden) return;
+      void fetchSession();
+    }, PANEL_POLL_MS);
+    return () => {
+      left = true;
+      clearInterval(timer);
+    };
+  }, [id]);
+
+  const answer = latestAnswer(reply?.answers);
+  const lines = reply?.transcripts ?? [];
+  const heard = lines.length > 0 ? lines[lines.length - 1] : undefined;
+
+  return (
+    <main className="ve-panel">
+      <header className="ve-panel-head">
+        <Logo size={22} />
+        <strong>Velmo</strong>
+        <span className="ve-panel-title">{reply?.session?.title ?? ''}</span>
+        <button
+          type="button"
+          className="ve-panel-close"
+          title="Close the panel"
+          aria-label="Close the panel"
+          onClick={closePanel}
+        >
+          <X size={16} aria-hidden />
+        </button>
+      </header>
+      {error && (
+        <div className="ve-alert" role="alert">
+          {error}
+        </div>
+      )}
+      {heard && (
+        <p className="ve-panel-heard">
+          <strong>{heard.speaker === 'interviewer' ? 'Interviewer' : 'You'}:</strong> {heard.message}
+        </p>
+      )}
+      <section className="ve-panel-body">
+        {answer ? (
+          <>
+            <p className="ve-panel-question">{questionLine(answer.question)}</p>
+            <div className="ve-answer-body">
+              <AnswerPieces answer={answer.answer ?? ''} />
+            </div>
+          </>
+        ) : (
+          <p className="ve-panel-empty">The next answer appears here.</p>
+        )}
+      </section>
+      {answer && (
+        <footer className="ve-panel-foot">
+          <button
+            type="button"
+            className="ve-button ve-panel-copy"
+            onClick={() => void copy(answer.answer ?? '')}
+          >
+            {copied ? <Check size={16} aria-hidden /> : <Copy size={16} aria-hidden />}
+            {copied ? 'Copied' : 'Copy answer'}
+          </button>
+        </footer>
+      )}
+    </main>
+  );
+}
