@@ -1,7 +1,7 @@
 import { Navigate, Route, Routes } from 'react-router-dom';
 
 import { HomeRoute } from './HomeRoute';
-import { AnswerPanelView } from './placeholders/AnswerPanelView';
+import { AnswerPanelView } from '../live/AnswerPanelView';
 import { DashboardScreen } from './placeholders/DashboardScreen';
 import { GuideScreen } from './placeholders/GuideScreen';
 import { LiveSessionConsole } from './placeholders/LiveSessionConsole';
