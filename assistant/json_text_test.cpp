@@ -14,7 +14,7 @@ TEST(JsonText, StringsMatchTheJsonLibrary) {
   const std::string cases[] = {"",
                                "plain",
                                "quote \" back \\ slash / tab \t new\nline \r \b \f",
-                               std::string("nul \0 and \x01\x1f", 15),
+                               std::string("nul \0 and \x01\x1f", 12),
                                "café ✓ 日本 🙂",
                                "'); DROP TABLE lines; --"};
   for (const auto& text : cases) {

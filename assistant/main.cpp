@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +43,20 @@ velmo::Status make_data_dir(const std::string& dir) {
 
 int add_user(va::Store& store, const va::Options& options) {
   std::string password;
+  // Typed at a terminal, the password is not shown; piped in, it is read as it comes.
+  termios saved{};
+  bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::cerr << "Password for " << options.email << ": " << std::flush;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
   std::getline(std::cin, password);
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+  }
   if (!password.empty() && password.back() == '\r') password.pop_back();
   auto user = va::add_user(store, options.email, password);
   if (!user) return fail(user.error());
@@ -88,10 +103,7 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   auto port = server.bind(options.host, options.port);
   if (!port) return fail(port.error());
 
-  if (demo.created) {
-    std::cout << "velmo-assistant: created the demo account " << demo.email << "; its password is in "
-              << demo.password_file << "\n";
-  } else if (std::filesystem::exists(demo.password_file)) {
+  if (!demo.created && std::filesystem::exists(demo.password_file)) {
     std::cout << "velmo-assistant: demo account " << demo.email << ", password in " << demo.password_file
               << "\n";
   }
@@ -126,6 +138,10 @@ int main(int argc, char** argv) {
   if (!store) return fail(store.error());
   auto demo = va::ensure_demo_account(*store.value(), options.value().data_dir);
   if (!demo) return fail(demo.error());
+  if (demo.value().created) {
+    std::cout << "velmo-assistant: created the demo account " << demo.value().email << "; its password is in "
+              << demo.value().password_file << "\n";
+  }
 
   switch (options.value().action) {
     case va::Action::AddUser:
