@@ -5,6 +5,48 @@ import { afterAll, describe, expect, it } from 'vitest';
 
 import { DesktopSession, findVelmo, hasWebDriver, homeEnv, makeHome } from './desktopApp';
 
+function findWindows(name: string): string[] {
+  try {
+    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+function windowPid(window: string): number {
+  return Number(execFileSync('xdotool', ['getwindowpid', window]).toString().trim());
+}
+
+/** What a window manager's close button does. */
+function closeWindow(window: string): void {
+  execFileSync('python3', [join(import.meta.dirname, 'close-window.py'), window]);
+}
+
+function isRunning(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return !execFileSync('ps', ['-o', 'stat=', '-p', String(pid)])
+      .toString()
+      .startsWith('Z');
+  } catch {
+    return false;
+  }
+}
+
+async function waitFor(done: () => boolean, limitMs = 20_000): Promise<void> {
+  const end = Date.now() + limitMs;
+  while (!done()) {
+    if (Date.now() > end) throw new Error('timed out waiting');
+    await new Promise((wait) => setTimeout(wait, 100));
+  }
+}
+
+async function waitForWindow(name: string): Promise<string> {
+  let found: string[] = [];
+  await waitFor(() => (found = findWindows(name)).length > 0);
+  return found[0];
+}
+
 const binary = findVelmo();
 const why = !binary
   ? 'the desktop app is not built'
@@ -49,6 +91,27 @@ describe.skipIf(why !== '')(`the desktop app${why ? ` (skipped: ${why})` : ''}`,
     try {
       await app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
       expect(await app.run("return localStorage.getItem('velmo.e2e');")).toBe('kept');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('keeps running while the panel is open after the main window closes, and ends with the panel', async () => {
+    const app = await DesktopSession.open(binary!, home);
+    try {
+      await app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
+      expect(
+        await app.run("return await window.velmoShell.invoke('open_panel', { sessionId: 'e2e' });"),
+      ).toBeNull();
+      const panel = await waitForWindow('^Velmo answers$');
+      const main = await waitForWindow('^Velmo Interview AI$');
+      const pid = windowPid(main);
+      closeWindow(main);
+      await waitFor(() => findWindows('^Velmo Interview AI$').length === 0);
+      expect(isRunning(pid)).toBe(true);
+      expect(findWindows('^Velmo answers$')).toEqual([panel]);
+      closeWindow(panel);
+      await waitFor(() => !isRunning(pid));
     } finally {
       await app.close();
     }
