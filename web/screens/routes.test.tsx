@@ -50,13 +50,18 @@ describe('routes and guards', () => {
   it('signs in at a guarded address and shows that screen without navigating', async () => {
     localStorage.setItem('velmo_manual_signin', '1');
     serviceKnowing('me@x.org');
-    server.use(http.post(api('/api/v1/auth/login'), () => HttpResponse.json({ tokens })));
+    server.use(
+      http.post(api('/api/v1/auth/login'), () => HttpResponse.json({ tokens })),
+      http.get(api('/api/v1/velmo/console/sessions/s42'), () =>
+        HttpResponse.json({ session: { id: 's42', title: 'Session s42', is_open: true } }),
+      ),
+    );
     openAt('/session/s42');
     const user = userEvent.setup();
     await user.type(await screen.findByLabelText('E-mail'), '  me@x.org ');
     await user.type(screen.getByLabelText('Password'), 'secret');
     await user.click(screen.getByRole('button', { name: 'Sign in' }));
-    expect(await screen.findByTestId('session-id')).toHaveTextContent('Session s42');
+    expect(await screen.findByText('Session s42')).toBeInTheDocument();
     expect(window.location.pathname).toBe('/session/s42');
     expect(leaveTo).not.toHaveBeenCalled();
   });

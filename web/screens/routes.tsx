@@ -4,7 +4,7 @@ import { HomeRoute } from './HomeRoute';
 import { AnswerPanelView } from '../live/AnswerPanelView';
 import { DashboardScreen } from './placeholders/DashboardScreen';
 import { GuideScreen } from './placeholders/GuideScreen';
-import { LiveSessionConsole } from './placeholders/LiveSessionConsole';
+import { LiveSessionConsole } from '../live/LiveSessionConsole';
 import { MobileCompanionView } from './placeholders/MobileCompanionView';
 import { RequireSignIn } from './RequireSignIn';
 

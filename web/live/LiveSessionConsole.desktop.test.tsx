@@ -1,0 +1,292 @@
+import { act, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { http, HttpResponse } from 'msw';
+import { afterEach, describe, expect, it } from 'vitest';
+
+import { resetCaptureHidingForTests } from '../screens/captureHidden';
+import { sent, server } from '../test/server';
+import {
+  answerRecord,
+  bodiesSentTo,
+  countSent,
+  desktopShell,
+  lineRecord,
+  openSession,
+  renderConsole,
+  serveSession,
+  sessionPath,
+} from './consoleHarness';
+import { hush, pcmOf, speech } from './testSignals';
+
+const OVER = 'This interview session has ended. Extend it or start a new interview.';
+const MIC_ONLY_WITH_VOICE =
+  'Velmo is listening through your microphone and tells you apart from the interviewer by your voice. Use your speakers (not headphones) so it hears the interviewer.';
+const MIC_ONLY =
+  'Velmo is listening through your microphone. Use your speakers (not headphones) so it hears the interviewer, and run the Sound check once so Velmo learns your voice.';
+
+type Shell = ReturnType<typeof desktopShell>;
+
+const chunk = (source: string, samples: Float32Array) => ({ source, rate: 16000, pcm: pcmOf(samples) });
+
+/** One second of speech on `source`, then enough quiet for the utterance to end. */
+function say(shell: Shell, source: string) {
+  act(() => {
+    for (const samples of [speech(), speech(), hush(), hush(), hush()])
+      shell.emit('audio-chunk', chunk(source, samples));
+  });
+}
+
+function postedLines() {
+  server.use(
+    http.post(sessionPath('/transcript'), async ({ request }) => {
+      const body = (await request.json()) as { speaker: string; text: string };
+      return HttpResponse.json(
+        { success: true, transcript: lineRecord(body.speaker, body.text) },
+        { status: 201 },
+      );
+    }),
+  );
+}
+
+function transcribeReplies(reply: Record<string, unknown>, status = 200) {
+  server.use(http.post(sessionPath('/transcribe'), () => HttpResponse.json(reply, { status })));
+}
+
+async function transcribeForms() {
+  const requests = sent.filter((request) => new URL(request.url).pathname.endsWith('/transcribe'));
+  return Promise.all(requests.map((request) => request.clone().formData()));
+}
+
+async function startListening() {
+  const user = userEvent.setup();
+  await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+  await screen.findByRole('button', { name: 'Stop listening' });
+  return user;
+}
+
+afterEach(() => resetCaptureHidingForTests());
+
+describe('listening in the desktop app', () => {
+  it('hears the call and the microphone, shows both meters and transcribes the call as the interviewer', async () => {
+    const shell = desktopShell();
+    serveSession(openSession());
+    transcribeReplies({ text: 'What is a mutex?', segments: [{ speaker: '', text: 'What is a mutex?' }] });
+    postedLines();
+    renderConsole();
+    await startListening();
+    expect(shell.calls('start_system_audio')).toHaveLength(1);
+    expect(shell.calls('start_audio_capture')).toEqual([{ source: 'mic' }]);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Hearing the call and you');
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    say(shell, 'system');
+    await waitFor(() => expect(countSent('/transcript')).toBe(1));
+    const [form] = await transcribeForms();
+    expect(form.get('audio')).toMatchObject({ name: 'speech.wav', type: 'audio/wav' });
+    expect(form.get('voice')).toBeNull();
+    expect(await bodiesSentTo('/transcript')).toEqual([
+      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'auto' },
+    ]);
+    expect(await screen.findByText('What is a mutex?')).toBeInTheDocument();
+
+    const meters = await screen.findByRole('group', { name: 'Sound levels' });
+    expect(meters).toHaveTextContent('Call');
+    expect(meters).toHaveTextContent('Mic');
+    await waitFor(() =>
+      expect(screen.getByRole('meter', { name: 'Call' })).not.toHaveAttribute('aria-valuenow', '0'),
+    );
+
+    act(() => shell.emit('audio-chunk', chunk('test-mic', speech())));
+    await userEvent.click(screen.getByRole('button', { name: 'Stop listening' }));
+    expect(shell.calls('stop_audio_capture')).toEqual([{ source: 'mic' }, { source: 'system' }]);
+    expect(shell.listeners('audio-chunk')).toBe(0);
+    expect(screen.queryByRole('group', { name: 'Sound levels' })).toBeNull();
+  });
+
+  it.each([
+    [
+      'segments: one line per non-blank segment, each under its own speaker',
+      {
+        text: 'ignored',
+        segments: [
+          { speaker: 'user', text: ' I used a lock. ' },
+          { speaker: 'interviewer', text: '   ' },
+          { speaker: '', text: 'Why a lock?' },
+        ],
+      },
+      [
+        { speaker: 'user', text: 'I used a lock.', answer: 'auto' },
+        { speaker: 'interviewer', text: 'Why a lock?', answer: 'auto' },
+      ],
+    ],
+    [
+      'only text: one line under the speaker the microphone gave',
+      { text: ' Tell me about yourself. ' },
+      [{ speaker: 'interviewer', text: 'Tell me about yourself.', answer: 'auto' }],
+    ],
+  ])('posts what transcription returned, for %s', async (_, reply, expected) => {
+    const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });
+    serveSession(openSession());
+    transcribeReplies(reply);
+    postedLines();
+    renderConsole();
+    await startListening();
+    say(shell, 'mic');
+    await waitFor(() => expect(countSent('/transcribe')).toBe(1));
+    await waitFor(async () => expect(await bodiesSentTo('/transcript')).toEqual(expected));
+  });
+
+  it.each([
+    ['stored', MIC_ONLY_WITH_VOICE],
+    ['not stored', MIC_ONLY],
+  ])(
+    'without the call, with a voice sample %s, says how it listens and sends the sample along',
+    async (stored, notice) => {
+      if (stored === 'stored') localStorage.setItem('velmo_voice_v2', btoa('RIFF....WAVEfmt '));
+      const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });
+      serveSession(openSession());
+      transcribeReplies({ text: '' });
+      renderConsole();
+      await startListening();
+      expect(shell.calls('start_system_audio')).toHaveLength(0);
+      expect(screen.getByTestId('live-status')).toHaveTextContent('Hearing your microphone');
+      expect(screen.getByRole('alert')).toHaveTextContent(notice);
+      expect(screen.queryByRole('meter', { name: 'Call' })).toBeNull();
+      say(shell, 'mic');
+      await waitFor(() => expect(countSent('/transcribe')).toBe(1));
+      const [form] = await transcribeForms();
+      expect(form.get('voice') === null).toBe(stored !== 'stored');
+    },
+  );
+
+  it('shows the shell error and stops both captures when the microphone cannot start', async () => {
+    const shell = desktopShell({
+      start_audio_capture: () => {
+        throw 'No microphone was found. Plug one in and try again.';
+      },
+    });
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'No microphone was found. Plug one in and try again.',
+    );
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeEnabled();
+    expect(shell.calls('stop_audio_capture')).toEqual([{ source: 'mic' }, { source: 'system' }]);
+    expect(shell.listeners('audio-chunk')).toBe(0);
+  });
+
+  it('on leaving, stops both captures and still transcribes the utterance in progress', async () => {
+    const shell = desktopShell();
+    serveSession(openSession());
+    transcribeReplies({ text: '' });
+    const view = renderConsole();
+    await startListening();
+    act(() => {
+      shell.emit('audio-chunk', chunk('system', speech()));
+      shell.emit('audio-chunk', chunk('system', speech()));
+    });
+    expect(countSent('/transcribe')).toBe(0);
+    view.unmount();
+    expect(shell.calls('stop_audio_capture')).toEqual([{ source: 'mic' }, { source: 'system' }]);
+    await waitFor(() => expect(countSent('/transcribe')).toBe(1));
+  });
+
+  it('ends the session on a 409 from transcription but keeps listening until stopped', async () => {
+    const shell = desktopShell();
+    serveSession(openSession());
+    transcribeReplies({ detail: OVER }, 409);
+    renderConsole();
+    await startListening();
+    say(shell, 'system');
+    expect(await screen.findByRole('alert')).toHaveTextContent(OVER);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Ended');
+    expect(screen.getByRole('button', { name: 'Stop listening' })).toBeEnabled();
+    expect(shell.calls('stop_audio_capture')).toHaveLength(0);
+  });
+});
+
+describe('the desktop controls', () => {
+  it('names open meeting apps until listening starts', async () => {
+    desktopShell({ detect_active_meetings: () => ['Zoom', 'Microsoft Teams'] });
+    serveSession(openSession());
+    renderConsole();
+    expect(await screen.findByRole('status')).toHaveTextContent(
+      'Zoom, Microsoft Teams is open. Press Start listening when the interview begins.',
+    );
+    await startListening();
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('opens and closes the floating panel, follows its events and closes it on ending', async () => {
+    const shell = desktopShell({ open_panel: () => null, close_panel: () => null });
+    serveSession(openSession());
+    server.use(http.post(sessionPath('/close'), () => HttpResponse.json({ session: openSession().session })));
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Floating panel' }));
+    expect(shell.calls('open_panel')).toEqual([{ sessionId: '7' }]);
+    expect(screen.getByRole('button', { name: 'Close panel' })).toHaveAttribute('aria-pressed', 'true');
+    act(() => shell.emit('panel-closed'));
+    expect(screen.getByRole('button', { name: 'Floating panel' })).toHaveAttribute('aria-pressed', 'false');
+    act(() => shell.emit('panel-opened'));
+    expect(screen.getByRole('button', { name: 'Close panel' })).toBeInTheDocument();
+
+    await user.click(screen.getByRole('button', { name: 'End' }));
+    await user.click(screen.getByRole('button', { name: 'End and summarise' }));
+    expect(await screen.findByText('The dashboard')).toBeInTheDocument();
+    expect(shell.calls('close_panel')).toHaveLength(1);
+  });
+
+  it('answers a screenshot question, or shows the capture error as the shell put it', async () => {
+    let failing = true;
+    desktopShell({
+      capture_screen: () => {
+        if (failing) throw 'The screen could not be captured. Check that an X display is running.';
+        return btoa('\x89PNG\r\n\x1a\n');
+      },
+    });
+    serveSession(openSession());
+    server.use(
+      http.post(sessionPath('/screenshot'), () =>
+        HttpResponse.json({ answer: answerRecord('Screenshot', 'Use a hash map.') }, { status: 201 }),
+      ),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Screenshot' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'The screen could not be captured. Check that an X display is running.',
+    );
+    failing = false;
+    await user.click(screen.getByRole('button', { name: 'Screenshot' }));
+    expect(await screen.findByText('Use a hash map.')).toBeInTheDocument();
+    expect(screen.getByText('From your screenshot')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+    const request = sent.find((r) => new URL(r.url).pathname.endsWith('/screenshot'))!;
+    const image = (await request.clone().formData()).get('image') as File;
+    expect(image).toMatchObject({ name: 'screenshot.png', type: 'image/png' });
+    expect(new Uint8Array(await image.arrayBuffer())[1]).toBe(0x50);
+  });
+
+  it('shows the sentence of a system that cannot hide the windows in place of the switch', async () => {
+    const cannot = 'This system cannot keep Velmo’s windows out of screen sharing.';
+    localStorage.setItem('velmo_hidden', 'off');
+    desktopShell({
+      set_hidden: ({ hidden }) => {
+        if (hidden) throw cannot;
+        return false;
+      },
+    });
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    const toggle = await screen.findByRole('switch', { name: 'Hidden from screen share' });
+    expect(toggle).not.toBeChecked();
+    await user.click(toggle);
+    expect(await screen.findByRole('alert')).toHaveTextContent(cannot);
+    expect(screen.queryByRole('switch', { name: 'Hidden from screen share' })).toBeNull();
+    expect(screen.getAllByText(cannot)).toHaveLength(2);
+  });
+});

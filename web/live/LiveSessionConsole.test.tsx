@@ -1,0 +1,362 @@
+import { act, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { http, HttpResponse } from 'msw';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { server } from '../test/server';
+import {
+  answerRecord,
+  bodiesSentTo,
+  countSent,
+  fakeRecogniser,
+  forgetRecogniser,
+  lineRecord,
+  openSession,
+  renderConsole,
+  serveSession,
+  sessionPath,
+} from './consoleHarness';
+
+const OVER = 'This interview session has ended. Extend it or start a new interview.';
+
+/** The service's transcript call: stores the line and answers typed questions. */
+function answeringTranscripts(held: ReturnType<typeof openSession>) {
+  server.use(
+    http.post(sessionPath('/transcript'), async ({ request }) => {
+      const body = (await request.json()) as { speaker: string; text: string; answer: string };
+      const transcript = lineRecord(body.speaker, body.text, { is_question: body.text.endsWith('?') });
+      held.transcripts.push(transcript);
+      const answer = body.answer === 'now' ? answerRecord(body.text, `Answer to: ${body.text}`) : undefined;
+      if (answer) held.answers.unshift(answer);
+      return HttpResponse.json({ success: true, transcript, answer }, { status: 201 });
+    }),
+  );
+}
+
+afterEach(() => {
+  forgetRecogniser();
+  vi.useRealTimers();
+  window.innerWidth = 1024;
+});
+
+describe('opening the console', () => {
+  it('shows the session once it loads, with its title, subtitle and clock', async () => {
+    serveSession(openSession({ mode: 'coding', role: '', company: '', title: 'Mock' }, 5));
+    renderConsole();
+    expect(screen.getByText('Opening your interview…')).toBeInTheDocument();
+    expect(await screen.findByText('Mock')).toBeInTheDocument();
+    expect(screen.getByText('Coding interview · EN')).toBeInTheDocument();
+    expect(screen.getByText('/ 60:00')).toBeInTheDocument();
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+    expect(screen.getByRole('link', { name: 'Back to Velmo home' })).toHaveAttribute('href', '/dashboard');
+    expect(
+      screen.getByText('Answers appear here as soon as the interviewer asks a question.'),
+    ).toBeInTheDocument();
+  });
+
+  it('goes to the dashboard when the session does not exist', async () => {
+    server.use(http.get(sessionPath(), () => HttpResponse.json({ detail: 'Not found.' }, { status: 404 })));
+    renderConsole();
+    expect(await screen.findByText('The dashboard')).toBeInTheDocument();
+  });
+
+  it('shows why the session could not load, while it never has', async () => {
+    server.use(
+      http.get(sessionPath(), () => HttpResponse.json({ detail: 'The service is down.' }, { status: 503 })),
+    );
+    renderConsole();
+    expect(await screen.findByText('The service is down.')).toBeInTheDocument();
+  });
+
+  it('ends a session without a limit at sixty minutes, before the service says so', async () => {
+    serveSession(openSession({ max_minutes: null }, 61));
+    renderConsole();
+    expect(await screen.findByTestId('live-status')).toHaveTextContent('Ended');
+    expect(screen.getByText('60:00')).toBeInTheDocument();
+    expect(screen.getByLabelText('Type a question')).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeDisabled();
+    expect(screen.getByRole('switch', { name: 'Auto-Answer' })).toBeDisabled();
+  });
+});
+
+describe('the typed question', () => {
+  it('is sent as the interviewer with answer now, empties the box at once and shows the answer', async () => {
+    const held = serveSession(openSession());
+    answeringTranscripts(held);
+    renderConsole();
+    const user = userEvent.setup();
+    const box = await screen.findByLabelText('Type a question');
+    const send = screen.getByRole('button', { name: 'Answer' });
+
+    await user.type(box, '   ');
+    expect(send).toBeDisabled();
+    await user.keyboard('{Enter}');
+    expect(box).toHaveValue('   ');
+    expect(countSent('/transcript')).toBe(0);
+
+    await user.clear(box);
+    await user.type(box, '  What is a mutex? {Enter}');
+    expect(box).toHaveValue('');
+    const answers = screen.getByRole('region', { name: 'Answers' });
+    expect(await within(answers).findByText('Answer to: What is a mutex?')).toBeInTheDocument();
+    expect(within(answers).getByText('Latest')).toBeInTheDocument();
+    expect(await bodiesSentTo('/transcript')).toEqual([
+      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'now' },
+    ]);
+    const conversation = screen.getByRole('region', { name: 'Conversation' });
+    expect(within(conversation).getByText('What is a mutex?')).toBeInTheDocument();
+    expect(within(conversation).getByText('1 questions')).toBeInTheDocument();
+  });
+
+  it('ends the session on a 409 and says why', async () => {
+    serveSession(openSession());
+    server.use(
+      http.post(sessionPath('/transcript'), () => HttpResponse.json({ detail: OVER }, { status: 409 })),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Type a question'), 'Why?{Enter}');
+    expect(await screen.findByRole('alert')).toHaveTextContent(OVER);
+    expect(screen.getByLabelText('Type a question')).toBeDisabled();
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Ended');
+    await user.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('transcript rows', () => {
+  it('offers "Answer this" only for interviewer lines without an answer of exactly their words', async () => {
+    const held = openSession();
+    held.transcripts = [
+      lineRecord('interviewer', 'Tell me about yourself?', { is_question: true }),
+      lineRecord('interviewer', 'Tell me about yourself!'),
+      lineRecord('user', 'I build compilers.'),
+    ];
+    held.answers = [answerRecord('Tell me about yourself?', 'I am an engineer.')];
+    serveSession(held);
+    let release = () => {};
+    server.use(
+      http.post(sessionPath('/answer'), async () => {
+        await new Promise<void>((done) => (release = done));
+        return HttpResponse.json(
+          { answer: answerRecord('Tell me about yourself!', 'Gladly.') },
+          { status: 201 },
+        );
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    const conversation = await screen.findByRole('region', { name: 'Conversation' });
+    const rows = within(conversation).getAllByRole('listitem');
+    expect(rows.map((row) => within(row).queryByRole('button')?.textContent ?? null)).toEqual([
+      null,
+      'Answer this',
+      null,
+    ]);
+    expect(within(rows[0]).getByText('Question')).toBeInTheDocument();
+    expect(within(rows[2]).getByText('You')).toBeInTheDocument();
+    expect(within(rows[2]).getByText('ME')).toBeInTheDocument();
+
+    await user.click(within(rows[1]).getByRole('button', { name: 'Answer this' }));
+    expect(within(rows[1]).getByRole('button', { name: 'Answering…' })).toBeDisabled();
+    expect(await bodiesSentTo('/answer')).toEqual([{ transcript_id: held.transcripts[1].id }]);
+    release();
+    expect(await screen.findByText('Gladly.')).toBeInTheDocument();
+    await waitFor(() => expect(within(rows[1]).queryByRole('button')).toBeNull());
+    expect(screen.getByText('Earlier answers')).toBeInTheDocument();
+  });
+});
+
+describe('the clock and extending', () => {
+  it.each([
+    ['9:59', 50 * 60 + 1, true],
+    ['10:00', 50 * 60, false],
+  ])('with %s left, the "60 min" button shows after %i s: %s', async (_, elapsedSeconds, offered) => {
+    const now = Date.now();
+    vi.useFakeTimers({ toFake: ['Date'], now });
+    const held = openSession({}, 0);
+    held.session.created_at = new Date(now - elapsedSeconds * 1000).toISOString();
+    serveSession(held);
+    renderConsole();
+    await screen.findByText('Backend interview');
+    expect(screen.queryByRole('button', { name: '60 min' }) !== null).toBe(offered);
+  });
+
+  it('extends the session and takes the service record', async () => {
+    const held = serveSession(openSession({}, 55));
+    server.use(
+      http.post(sessionPath('/extend'), () => {
+        held.session = { ...held.session, max_minutes: 120, can_extend: false };
+        return HttpResponse.json({ session: held.session });
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: '60 min' }));
+    expect(await screen.findByText('/ 120:00')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: '60 min' })).toBeNull();
+    expect(await bodiesSentTo('/extend')).toEqual([{ client: 'web' }]);
+  });
+});
+
+describe('ending', () => {
+  it('asks first, disarms after six seconds, and ends on "End and summarise"', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    serveSession(openSession());
+    server.use(http.post(sessionPath('/close'), () => HttpResponse.json({ session: openSession().session })));
+    renderConsole();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    await user.click(await screen.findByRole('button', { name: 'End' }));
+    const group = screen.getByRole('group', { name: 'End the interview?' });
+    expect(within(group).getByRole('button', { name: 'End and summarise' })).toHaveFocus();
+    act(() => vi.advanceTimersByTime(5900));
+    expect(screen.getByRole('group', { name: 'End the interview?' })).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(200));
+    expect(screen.queryByRole('group', { name: 'End the interview?' })).toBeNull();
+    expect(countSent('/close')).toBe(0);
+
+    await user.click(screen.getByRole('button', { name: 'End' }));
+    await user.click(screen.getByRole('button', { name: 'Keep going' }));
+    expect(screen.getByRole('button', { name: 'End' })).toBeInTheDocument();
+
+    await user.click(screen.getByRole('button', { name: 'End' }));
+    await user.click(screen.getByRole('button', { name: 'End and summarise' }));
+    expect(await screen.findByText('The dashboard')).toBeInTheDocument();
+    expect(countSent('/close')).toBe(1);
+  });
+
+  it('stays when the close fails, saying why', async () => {
+    serveSession(openSession());
+    server.use(
+      http.post(sessionPath('/close'), () =>
+        HttpResponse.json({ detail: 'Try again in a moment.' }, { status: 500 }),
+      ),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'End' }));
+    await user.click(screen.getByRole('button', { name: 'End and summarise' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('Try again in a moment.');
+    expect(screen.queryByText('The dashboard')).toBeNull();
+  });
+});
+
+describe('narrow windows', () => {
+  it('show the tabs with Answers first and only the chosen section', async () => {
+    window.innerWidth = 900;
+    const held = openSession();
+    held.transcripts = [lineRecord('interviewer', 'Hello.')];
+    serveSession(held);
+    renderConsole();
+    const user = userEvent.setup();
+    const answersTab = await screen.findByRole('tab', { name: /Answers/ });
+    expect(answersTab).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByRole('tab', { name: /Conversation/ })).toHaveTextContent('Conversation 1');
+    expect(screen.getByRole('region', { name: 'Answers' })).toBeVisible();
+    expect(screen.queryByRole('region', { name: 'Conversation' })).toBeNull();
+    // The timer moves from the top bar into the strip.
+    expect(screen.queryByText('/ 60:00')).toBeNull();
+
+    await user.click(screen.getByRole('tab', { name: /Conversation/ }));
+    expect(screen.getByRole('region', { name: 'Conversation' })).toBeVisible();
+    expect(screen.queryByRole('region', { name: 'Answers' })).toBeNull();
+
+    act(() => {
+      window.innerWidth = 1200;
+      window.dispatchEvent(new Event('resize'));
+    });
+    expect(screen.queryByRole('tab')).toBeNull();
+    expect(screen.getByRole('region', { name: 'Answers' })).toBeVisible();
+    expect(screen.getByRole('region', { name: 'Conversation' })).toBeVisible();
+  });
+});
+
+describe('listening in a browser', () => {
+  it('says so when the browser has no speech recogniser', async () => {
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'This browser cannot listen. Use Chrome, or type the question below.',
+    );
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeEnabled();
+  });
+
+  it('posts each final result under the microphone role of the moment and restarts after pauses', async () => {
+    const made = fakeRecogniser();
+    const held = serveSession(openSession({ language: 'de' }));
+    answeringTranscripts(held);
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Listening');
+    const [recogniser] = made;
+    expect(recogniser).toMatchObject({ continuous: true, interimResults: false, lang: 'de' });
+
+    act(() => recogniser.hear('Erste Frage', 'Wie heißen Sie?'));
+    await waitFor(() => expect(countSent('/transcript')).toBe(1));
+    await user.click(screen.getByRole('radio', { name: 'me' }));
+    act(() => recogniser.hear('Ich heiße Ada.'));
+    await waitFor(() => expect(countSent('/transcript')).toBe(2));
+    expect(await bodiesSentTo('/transcript')).toEqual([
+      { speaker: 'interviewer', text: 'Wie heißen Sie?', answer: 'auto' },
+      { speaker: 'user', text: 'Ich heiße Ada.', answer: 'auto' },
+    ]);
+
+    act(() => recogniser.onend?.());
+    expect(recogniser.start).toHaveBeenCalledTimes(2);
+
+    act(() => recogniser.onerror?.({ error: 'no-speech' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    act(() => recogniser.onerror?.({ error: 'audio-capture' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Microphone problem: audio-capture.');
+    act(() => recogniser.onerror?.({ error: 'not-allowed' }));
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Microphone blocked. Allow it in the address bar and try again.',
+    );
+
+    await user.click(screen.getByRole('button', { name: 'Stop listening' }));
+    expect(recogniser.stop).toHaveBeenCalled();
+    expect(recogniser.onend).toBeNull();
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+  });
+
+  it('stops listening when a post meets an ended session', async () => {
+    const made = fakeRecogniser();
+    serveSession(openSession());
+    server.use(
+      http.post(sessionPath('/transcript'), () => HttpResponse.json({ detail: OVER }, { status: 409 })),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    act(() => made[0].hear('One more thing.'));
+    expect(await screen.findByRole('alert')).toHaveTextContent(OVER);
+    expect(made[0].stop).toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeDisabled();
+  });
+});
+
+describe('Auto-Answer', () => {
+  it('switches at once, sends the change and shows the empty-list text that goes with it', async () => {
+    const held = serveSession(openSession());
+    server.use(
+      http.patch(sessionPath(), async ({ request }) => {
+        const { auto_answer } = (await request.json()) as { auto_answer: boolean };
+        held.session = { ...held.session, auto_answer };
+        return HttpResponse.json({ session: held.session });
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    const toggle = await screen.findByRole('switch', { name: 'Auto-Answer' });
+    expect(toggle).toBeChecked();
+    await user.click(toggle);
+    expect(toggle).not.toBeChecked();
+    expect(
+      screen.getByText('Auto-Answer is off. Press Answer this on a question, or type one.'),
+    ).toBeInTheDocument();
+    expect(await bodiesSentTo('', 'PATCH')).toEqual([{ auto_answer: false }]);
+  });
+});

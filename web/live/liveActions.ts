@@ -1,0 +1,165 @@
+import type { SessionRecord } from '../service/sessionFields';
+import { ServiceError } from '../service/ServiceError';
+import { serviceRequest } from '../service/serviceRequest';
+import { invokeShell, isDesktopShell } from '../shell/bridge';
+import type { AnswerRecord, SessionReply, TranscriptLine } from './sessionState';
+
+export type Speaker = 'interviewer' | 'user';
+export type AnswerMode = 'auto' | 'now';
+
+export interface Segment {
+  speaker: string;
+  text: string;
+}
+
+export interface PostReply {
+  transcript?: TranscriptLine | null;
+  answer?: AnswerRecord | null;
+  error?: string | null;
+}
+
+export interface AnswerReply {
+  answer?: AnswerRecord | null;
+  error?: string | null;
+}
+
+const FALLBACK = 'Something went wrong. Try again.';
+
+/**
+ * What the user reads for a failure: a service error's or platform error's message, or the text
+ * itself when the shell failed a command (its errors are plain strings).
+ */
+export function failureText(failure: unknown): string {
+  if (typeof failure === 'string') return failure || FALLBACK;
+  const message = (failure as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message ? message : FALLBACK;
+}
+
+/** Whether the service refused because the session is over. */
+export function isSessionOver(failure: unknown): boolean {
+  return failure instanceof ServiceError && failure.status === 409;
+}
+
+export function isNotFound(failure: unknown): boolean {
+  return failure instanceof ServiceError && failure.status === 404;
+}
+
+const sessionPath = (id: string) => `/api/sessions/${encodeURIComponent(id)}`;
+
+export function fetchSession(id: string): Promise<SessionReply> {
+  return serviceRequest<SessionReply>(sessionPath(id));
+}
+
+/** The reply's segments, or its one text under the speaker the pipeline gave. */
+export function segmentsOf(reply: unknown, speaker: string): Segment[] {
+  const record = (reply ?? {}) as { segments?: unknown; text?: unknown };
+  if (Array.isArray(record.segments)) {
+    return record.segments.map((item) => {
+      const segment = (item ?? {}) as { speaker?: unknown; text?: unknown };
+      return {
+        speaker: typeof segment.speaker === 'string' && segment.speaker ? segment.speaker : speaker,
+        text: typeof segment.text === 'string' ? segment.text : '',
+      };
+    });
+  }
+  return [{ speaker, text: typeof record.text === 'string' ? record.text : '' }];
+}
+
+export async function transcribe(id: string, wav: Blob, speaker: string, voice?: Blob | null) {
+  const form = new FormData();
+  form.append('audio', wav, 'speech.wav');
+  form.append('sessionId', id);
+  if (voice) form.append('voice', voice, 'voice.wav');
+  const reply = await serviceRequest<unknown>('/api/transcribe', { method: 'POST', form });
+  return segmentsOf(reply, speaker);
+}
+
+export function postLine(id: string, speaker: string, text: string, answer: AnswerMode): Promise<PostReply> {
+  return serviceRequest<PostReply>(`${sessionPath(id)}/transcript`, {
+    method: 'POST',
+    body: { speaker, text: text.trim(), answer },
+  });
+}
+
+export function answerLine(id: string, transcriptId: TranscriptLine['id']): Promise<AnswerReply> {
+  return serviceRequest<AnswerReply>(`${sessionPath(id)}/answer`, {
+    method: 'POST',
+    body: { transcript_id: transcriptId },
+  });
+}
+
+export function sendScreenshot(id: string, png: Blob): Promise<AnswerReply> {
+  const form = new FormData();
+  form.append('image', png, 'screenshot.png');
+  return serviceRequest<AnswerReply>(`${sessionPath(id)}/screenshot`, { method: 'POST', form });
+}
+
+export function setAutoAnswer(id: string, on: boolean) {
+  return serviceRequest<{ session?: SessionRecord | null }>(sessionPath(id), {
+    method: 'PATCH',
+    body: { auto_answer: on },
+  });
+}
+
+export function extendSession(id: string) {
+  return serviceRequest<{ session?: SessionRecord | null }>(`${sessionPath(id)}/extend`, {
+    method: 'POST',
+    body: { client: isDesktopShell() ? 'desktop' : 'web' },
+  });
+}
+
+export function closeSession(id: string) {
+  return serviceRequest<unknown>(`${sessionPath(id)}/close`, { method: 'POST' });
+}
+
+function base64Bytes(text: string): Uint8Array<ArrayBuffer> {
+  const binary = atob(text.trim());
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** The shell's screenshot of the main display, as a PNG blob. */
+export async function desktopScreenshot(): Promise<Blob> {
+  const text = await invokeShell<string>('capture_screen');
+  return new Blob([base64Bytes(String(text))], { type: 'image/png' });
+}
+
+/** One frame of a screen, window or tab the user picks to share, as a PNG blob. */
+export async function browserScreenshot(): Promise<Blob> {
+  const media = navigator.mediaDevices;
+  if (!media?.getDisplayMedia) {
+    throw new Error('This browser cannot share a screen. Type the question below instead.');
+  }
+  const stream = await media.getDisplayMedia({ video: true, audio: false });
+  try {
+    const video = document.createElement('video');
+    video.muted = true;
+    video.playsInline = true;
+    video.srcObject = stream;
+    await video.play();
+    const canvas = document.createElement('canvas');
+    canvas.width = video.videoWidth;
+    canvas.height = video.videoHeight;
+    const drawing = canvas.getContext('2d');
+    if (!drawing)
+      throw new Error('This browser cannot read the shared screen. Type the question below instead.');
+    drawing.drawImage(video, 0, 0, canvas.width, canvas.height);
+    stream.getTracks().forEach((track) => track.stop());
+    return await new Promise<Blob>((done, fail) =>
+      canvas.toBlob(
+        (blob) =>
+          blob
+            ? done(blob)
+            : fail(new Error('The shared screen could not be read. Try the screenshot again.')),
+        'image/png',
+      ),
+    );
+  } finally {
+    stream.getTracks().forEach((track) => track.stop());
+  }
+}
+
+export function takeScreenshot(): Promise<Blob> {
+  return isDesktopShell() ? desktopScreenshot() : browserScreenshot();
+}

@@ -1,0 +1,42 @@
+import { AnswerCard } from '../AnswerCard';
+import type { LiveSession } from '../useLiveSession';
+import { autoAnswerOn } from './display';
+
+export function AnswersSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
+  const [latest, ...earlier] = live.answers;
+  return (
+    <section className="ve-live-section ve-live-answers" aria-label="Answers" hidden={hidden}>
+      <div className="ve-live-section-head">
+        <h2>Velmo suggests</h2>
+        <span
+          className="ve-live-section-note"
+          title="Open the Korvane app on your phone and tap this interview"
+        >
+          Also on your phone
+        </span>
+      </div>
+      <div className="ve-live-section-body">
+        {!latest ? (
+          <p className="ve-live-empty">
+            {autoAnswerOn(live.session)
+              ? 'Answers appear here as soon as the interviewer asks a question.'
+              : 'Auto-Answer is off. Press Answer this on a question, or type one.'}
+          </p>
+        ) : (
+          <>
+            <AnswerCard answer={latest} latest />
+            {earlier.length > 0 && (
+              <>
+                <div className="ve-live-divider">Earlier answers</div>
+                {earlier.map((answer, index) => (
+                  // A screenshot answer may briefly be held twice: keys must not clash then.
+                  <AnswerCard key={`${String(answer.id)}-${index}`} answer={answer} />
+                ))}
+              </>
+            )}
+          </>
+        )}
+      </div>
+    </section>
+  );
+}

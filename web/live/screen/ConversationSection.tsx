@@ -1,0 +1,65 @@
+import { Send } from 'lucide-react';
+import { useEffect, useRef } from 'react';
+
+import type { LiveSession } from '../useLiveSession';
+import { TranscriptRow } from './TranscriptRow';
+
+export function ConversationSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
+  const body = useRef<HTMLDivElement>(null);
+  const count = live.lines.length;
+  const questions = live.lines.filter((line) => line.is_question).length;
+
+  useEffect(() => {
+    const element = body.current;
+    if (element) element.scrollTop = element.scrollHeight;
+  }, [count]);
+
+  return (
+    <section className="ve-live-section ve-live-conversation" aria-label="Conversation" hidden={hidden}>
+      <div className="ve-live-section-head">
+        <h2>Conversation</h2>
+        <span className="ve-live-section-note">{questions} questions</span>
+      </div>
+      <div className="ve-live-section-body" ref={body}>
+        {count === 0 ? (
+          <p className="ve-live-empty">
+            Press <strong>Start listening</strong> when the interview begins,
+            <br />
+            or type a question below.
+          </p>
+        ) : (
+          <ol className="ve-live-rows">
+            {live.lines.map((line) => (
+              <TranscriptRow key={String(line.id)} line={line} live={live} />
+            ))}
+          </ol>
+        )}
+      </div>
+      <form
+        className="ve-live-ask"
+        onSubmit={(event) => {
+          event.preventDefault();
+          live.submitTypedQuestion();
+        }}
+      >
+        <input
+          type="text"
+          value={live.typedQuestion}
+          placeholder="Type a question and Velmo answers it"
+          aria-label="Type a question"
+          disabled={live.ended}
+          onChange={(event) => live.setTypedQuestion(event.target.value)}
+        />
+        <button
+          type="submit"
+          className="ve-button ve-live-send"
+          title="Answer"
+          aria-label="Answer"
+          disabled={live.ended || !live.typedQuestion.trim()}
+        >
+          <Send size={16} aria-hidden="true" />
+        </button>
+      </form>
+    </section>
+  );
+}

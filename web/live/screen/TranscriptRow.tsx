@@ -1,0 +1,41 @@
+import type { AnswerRecord, TranscriptLine } from '../sessionState';
+import type { LiveSession } from '../useLiveSession';
+import { lineTime } from './display';
+
+/** A line has its answer when an answer's question holds exactly its words. */
+export function hasAnswer(line: TranscriptLine, answers: AnswerRecord[]): boolean {
+  return answers.some((answer) => answer.question === line.message);
+}
+
+export function TranscriptRow({ line, live }: { line: TranscriptLine; live: LiveSession }) {
+  const interviewer = line.speaker === 'interviewer';
+  const answering = live.answeringLine !== null && String(live.answeringLine) === String(line.id);
+  const classes = ['ve-live-row'];
+  if (!interviewer) classes.push('ve-live-row-user');
+  if (line.is_question) classes.push('ve-live-row-question');
+  return (
+    <li className={classes.join(' ')}>
+      <span className="ve-live-badge" aria-hidden="true">
+        {interviewer ? 'IN' : 'ME'}
+      </span>
+      <div className="ve-live-row-main">
+        <div className="ve-live-row-head">
+          <span className="ve-live-row-who">{interviewer ? 'Interviewer' : 'You'}</span>
+          {line.is_question && <span className="ve-live-tag">Question</span>}
+          <time className="ve-live-row-time">{lineTime(line.created_at)}</time>
+        </div>
+        <p className="ve-live-row-message">{line.message}</p>
+        {interviewer && !live.ended && !hasAnswer(line, live.answers) && (
+          <button
+            type="button"
+            className="ve-live-answer-this"
+            disabled={answering}
+            onClick={() => void live.requestAnswer(line)}
+          >
+            {answering ? 'Answering…' : 'Answer this'}
+          </button>
+        )}
+      </div>
+    </li>
+  );
+}
