@@ -32,7 +32,8 @@ gboolean run_posted(gpointer data) {
 void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 void post(std::function<void()> work) {
-  g_idle_add_full(G_PRIORITY_HIGH_IDLE, run_posted, new std::function<void()>(std::move(work)),
+  // Default priority: answers and events must not wait behind every other source of the loop.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
                   delete_posted);
 }
 
