@@ -33,8 +33,7 @@ void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(d
 
 void post(std::function<void()> work) {
   // Default priority: answers and events must not wait behind every other source of the loop.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
-                  delete_posted);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), delete_posted);
 }
 
 // Runs `work` on the main thread and waits for its answer; runs it at once on the main thread.
