@@ -195,18 +195,22 @@ export function useLiveSession(id: string) {
     else if (!period.current && !view.ended) void startListening();
   };
 
-  const requestAnswer = async (line: TranscriptLine) => {
-    setAnsweringLine(line.id);
-    try {
-      const reply = await answerLine(id, line.id);
-      dispatch({ type: 'answer-arrived', answer: reply?.answer });
-      if (reply?.error) setNotice(reply.error);
-    } catch (failure) {
-      setNotice(failureText(failure));
-    } finally {
-      setAnsweringLine(null);
-    }
-  };
+  // Stable, so rows of the transcript need not redraw with every tick of the clock.
+  const requestAnswer = useCallback(
+    async (line: TranscriptLine) => {
+      setAnsweringLine(line.id);
+      try {
+        const reply = await answerLine(id, line.id);
+        dispatch({ type: 'answer-arrived', answer: reply?.answer });
+        if (reply?.error) setNotice(reply.error);
+      } catch (failure) {
+        setNotice(failureText(failure));
+      } finally {
+        setAnsweringLine(null);
+      }
+    },
+    [id],
+  );
 
   const submitTypedQuestion = () => {
     if (!typedQuestion.trim()) return;

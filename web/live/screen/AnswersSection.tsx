@@ -1,6 +1,11 @@
-import { AnswerCard } from '../AnswerCard';
+import { memo } from 'react';
+
+import { AnswerCard as Card } from '../AnswerCard';
 import type { LiveSession } from '../useLiveSession';
 import { autoAnswerOn } from './display';
+
+// Cards redraw only when their answer changes, not with every tick of the clock.
+const AnswerCard = memo(Card);
 
 export function AnswersSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
   const [latest, ...earlier] = live.answers;

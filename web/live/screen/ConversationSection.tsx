@@ -1,13 +1,16 @@
 import { Send } from 'lucide-react';
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 
+import type { TranscriptLine } from '../sessionState';
 import type { LiveSession } from '../useLiveSession';
-import { TranscriptRow } from './TranscriptRow';
+import { hasAnswer, TranscriptRow } from './TranscriptRow';
 
 export function ConversationSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
   const body = useRef<HTMLDivElement>(null);
   const count = live.lines.length;
   const questions = live.lines.filter((line) => line.is_question).length;
+  const { requestAnswer } = live;
+  const answer = useCallback((line: TranscriptLine) => void requestAnswer(line), [requestAnswer]);
 
   useEffect(() => {
     const element = body.current;
@@ -30,7 +33,13 @@ export function ConversationSection({ live, hidden }: { live: LiveSession; hidde
         ) : (
           <ol className="ve-live-rows">
             {live.lines.map((line) => (
-              <TranscriptRow key={String(line.id)} line={line} live={live} />
+              <TranscriptRow
+                key={String(line.id)}
+                line={line}
+                answerable={line.speaker === 'interviewer' && !live.ended && !hasAnswer(line, live.answers)}
+                answering={live.answeringLine !== null && String(live.answeringLine) === String(line.id)}
+                onAnswer={answer}
+              />
             ))}
           </ol>
         )}

@@ -1,5 +1,6 @@
+import { memo } from 'react';
+
 import type { AnswerRecord, TranscriptLine } from '../sessionState';
-import type { LiveSession } from '../useLiveSession';
 import { lineTime } from './display';
 
 /** A line has its answer when an answer's question holds exactly its words. */
@@ -7,9 +8,21 @@ export function hasAnswer(line: TranscriptLine, answers: AnswerRecord[]): boolea
   return answers.some((answer) => answer.question === line.message);
 }
 
-export function TranscriptRow({ line, live }: { line: TranscriptLine; live: LiveSession }) {
+interface RowProps {
+  line: TranscriptLine;
+  /** Whether "Answer this" is offered: an interviewer's line without its answer, session not ended. */
+  answerable: boolean;
+  answering: boolean;
+  onAnswer: (line: TranscriptLine) => void;
+}
+
+export const TranscriptRow = memo(function TranscriptRow({
+  line,
+  answerable,
+  answering,
+  onAnswer,
+}: RowProps) {
   const interviewer = line.speaker === 'interviewer';
-  const answering = live.answeringLine !== null && String(live.answeringLine) === String(line.id);
   const classes = ['ve-live-row'];
   if (!interviewer) classes.push('ve-live-row-user');
   if (line.is_question) classes.push('ve-live-row-question');
@@ -25,12 +38,12 @@ export function TranscriptRow({ line, live }: { line: TranscriptLine; live: Live
           <time className="ve-live-row-time">{lineTime(line.created_at)}</time>
         </div>
         <p className="ve-live-row-message">{line.message}</p>
-        {interviewer && !live.ended && !hasAnswer(line, live.answers) && (
+        {answerable && (
           <button
             type="button"
             className="ve-live-answer-this"
             disabled={answering}
-            onClick={() => void live.requestAnswer(line)}
+            onClick={() => onAnswer(line)}
           >
             {answering ? 'Answering…' : 'Answer this'}
           </button>
@@ -38,4 +51,4 @@ export function TranscriptRow({ line, live }: { line: TranscriptLine; live: Live
       </div>
     </li>
   );
-}
+});
