@@ -13,7 +13,7 @@ process.env.VITE_PUBLIC_URL = origin(process.env.VITE_PUBLIC_URL ?? process.env.
 
 export default defineConfig({
   plugins: [react()],
-  server: { port: 3000, strictPort: true },
+  server: { host: '127.0.0.1', port: 3000, strictPort: true },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
