@@ -20,6 +20,7 @@ export interface FrameAnalysis {
 export function decodeChunkSamples(payload: AudioChunkPayload | null | undefined): Float32Array | null {
   if (!payload || typeof payload !== 'object') return null;
   if (typeof payload.pcm === 'string') {
+    // The platform's atob and a byte string beat a hand-written decoder in WebKit and V8 alike.
     let bytes: string;
     try {
       bytes = atob(payload.pcm);

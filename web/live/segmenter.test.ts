@@ -31,6 +31,9 @@ describe('chunk decoding and levels', () => {
     ['nothing', undefined],
     ['neither pcm nor samples', { source: 'mic', rate: 16000 }],
     ['text that is not Base64', { pcm: 'not base64!' }],
+    ['padding in the middle', { pcm: 'AA==AAAA' }],
+    ['a stray character in a whole group', { pcm: '!AAAAAAA' }],
+    ['a character beyond ASCII', { pcm: 'AAAé' }],
   ])('gives nothing for %s', (_, payload) => {
     expect(decodeChunkSamples(payload)).toBeNull();
   });
@@ -40,6 +43,20 @@ describe('chunk decoding and levels', () => {
     const back = decodeChunkSamples({ pcm: pcmOf(sent) })!;
     expect(back).toHaveLength(CHUNK);
     expect(Math.max(...Array.from(back, (v, i) => Math.abs(v - sent[i])))).toBeLessThan(1 / 32768);
+  });
+
+  it('agrees with the platform decoder for every length and padding', () => {
+    for (let length = 0; length < 40; length += 1) {
+      const bytes = Array.from({ length }, (_, i) => (i * 89 + length * 13) % 256);
+      const text = String.fromCharCode(...bytes);
+      const expected = Array.from({ length: length >> 1 }, (_, i) => {
+        const value = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+        return (value >= 32768 ? value - 65536 : value) / 32768;
+      });
+      for (const pcm of [btoa(text), btoa(text).replace(/=+$/, ''), ` ${btoa(text)}`]) {
+        expect(Array.from(decodeChunkSamples({ pcm })!), `${length} bytes as ${pcm}`).toEqual(expected);
+      }
+    }
   });
 
   it('levels: empty is silent, full scale is 1', () => {

@@ -33,11 +33,22 @@ export function wavBytes(samples: ArrayLike<number>, rate: number): Uint8Array<A
   view.setUint16(34, 16, true);
   text(36, 'data');
   view.setUint32(40, samples.length * 2, true);
-  for (let i = 0; i < samples.length; i += 1) {
-    const clamped = Math.max(-1, Math.min(1, samples[i]));
-    view.setInt16(44 + i * 2, Math.trunc(clamped < 0 ? clamped * 32768 : clamped * 32767), true);
+  if (LITTLE_ENDIAN) {
+    // A typed-array store per sample is several times faster than DataView calls in WebKit.
+    const pcm = new Int16Array(bytes.buffer, 44, samples.length);
+    for (let i = 0; i < samples.length; i += 1) pcm[i] = toInt16(samples[i]);
+  } else {
+    for (let i = 0; i < samples.length; i += 1) view.setInt16(44 + i * 2, toInt16(samples[i]), true);
   }
   return bytes;
+}
+
+const LITTLE_ENDIAN = new Uint8Array(Uint16Array.of(1).buffer)[0] === 1;
+
+/** Clamped to −1…1, scaled by 32768 below zero and 32767 above, truncated toward zero. */
+function toInt16(sample: number): number {
+  const clamped = sample < -1 ? -1 : sample > 1 ? 1 : sample;
+  return clamped < 0 ? Math.ceil(clamped * 32768) : Math.floor(clamped * 32767);
 }
 
 export function encodeWav(samples: ArrayLike<number>, rate: number): Blob {
