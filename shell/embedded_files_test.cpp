@@ -1,26 +1,15 @@
 #include "shell/embedded_files.h"
 
+#include "shell/test_gzip.h"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <vector>
 
 namespace velmo::shell {
 namespace {
 
-std::vector<unsigned char> gzip(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::vector<unsigned char> out(text.size() + 64);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using testing::gzip;
 
 TEST(EmbeddedFiles, AnyPathThatIsNotAFileGetsTheMainPage) {
   const auto page = gzip("<html>page</html>");

@@ -1,6 +1,6 @@
 #include "shell/test_front_end.h"
 
-#include <zlib.h>
+#include "shell/test_gzip.h"
 
 #include <fstream>
 #include <list>
@@ -9,20 +9,6 @@
 
 namespace velmo::shell::testing {
 namespace {
-
-std::vector<unsigned char> gzip(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::vector<unsigned char> out(compressBound(static_cast<uLong>(text.size())) + 64);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 std::string read_bridge(const char* name) {
   std::ifstream in(std::string(VELMO_SHELL_SOURCE_DIR) + "/bridge/" + name);

@@ -1,11 +1,12 @@
 // Drives the real desktop app through WebKitWebDriver, which starts it with --automation.
 import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, type WebDriver } from 'selenium-webdriver';
+
+import { freePort } from '../web/service';
 
 const repoDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -22,17 +23,6 @@ export function hasWebDriver(): boolean {
   } catch {
     return false;
   }
-}
-
-function freePort(): Promise<number> {
-  return new Promise((done, fail) => {
-    const probe = createServer();
-    probe.once('error', fail);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => done(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
 }
 
 /** A private home for the app: its local storage and settings live here, as a user's would. */
