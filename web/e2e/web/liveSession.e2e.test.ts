@@ -56,7 +56,16 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
     browser = await chromium.launch({
       executablePath: browserPath!,
       headless: true,
-      args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+      args: [
+        '--headless',
+        '--disable-gpu',
+        '--no-first-run',
+        '--disable-background-networking',
+        // Screen sharing without its picker, from Chromium's own test source.
+        '--use-fake-ui-for-media-stream',
+        '--use-fake-device-for-media-stream',
+        '--auto-accept-this-tab-capture',
+      ],
     });
     context = await browser.newContext({ baseURL: service.origin, viewport: { width: 1280, height: 800 } });
   });
@@ -67,7 +76,7 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
     if (buildDir) rmSync(buildDir, { recursive: true, force: true });
   });
 
-  it('opens a session, answers a typed question and keeps it across the poll', async () => {
+  it('opens a session, answers a typed question, keeps it across the poll, and answers a screenshot', async () => {
     const page = await context.newPage();
     await page.goto('/');
     await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
@@ -99,6 +108,12 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
     expect(await answers.getByText('Latest').count()).toBe(1);
     expect(await conversation.getByRole('listitem').count()).toBe(1);
     expect(await conversation.getByRole('button', { name: 'Answer this' }).count()).toBe(0);
+
+    // A question on the screen: the browser shares a tab, one frame goes to the service.
+    await page.getByRole('button', { name: 'Screenshot' }).click();
+    await answers.getByText('From your screenshot').waitFor();
+    expect(await page.getByRole('alert').count()).toBe(0);
+    expect(await answers.getByText('Latest').count()).toBe(1);
     await page.close();
   });
 });
