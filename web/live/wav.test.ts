@@ -64,7 +64,8 @@ describe('resampleTo16k', () => {
   it.each([
     ['48 kHz: the mean of each three', 48000, [3, 6, 9, 1, 2, 4, 7], [6, 7 / 3]],
     ['24 kHz: blocks of one and two', 24000, [1, 3, 5, 7], [1, 4]],
-    ['8 kHz: positions without a sample are 0', 8000, [0.5, 0.25], [0, 0.5, 0, 0.25]],
+    ['8 kHz: interpolated between neighbours', 8000, [0.5, 0.25, -0.25], [0.5, 0.375, 0.25, 0, -0.25, -0.25]],
+    ['11.025 kHz: every output position has a value', 11025, [0.2, 0.2, 0.2], [0.2, 0.2, 0.2, 0.2]],
   ])('%s', (_, rate, input, expected) => {
     expect(Array.from(resampleTo16k(Float32Array.from(input), rate))).toEqual(
       expected.map((value) => expect.closeTo(value, 6)),

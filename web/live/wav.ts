@@ -55,11 +55,24 @@ export function encodeWav(samples: ArrayLike<number>, rate: number): Blob {
   return new Blob([wavBytes(samples, rate)], { type: 'audio/wav' });
 }
 
-/** Averages each output position's span of input; below 16 kHz a span may be empty and gives 0. */
+/**
+ * Averages each output position's span of input when taking a rate down to 16 kHz. Below 16 kHz
+ * a span can hold no input sample at all, which would leave gaps of silence between the samples
+ * and a buzzing voice: there the output is interpolated linearly between neighbouring inputs.
+ */
 export function resampleTo16k(samples: Float32Array, rate: number): Float32Array {
   if (rate === 16000) return samples;
   const ratio = rate / 16000;
   const out = new Float32Array(Math.floor(samples.length / ratio));
+  if (ratio < 1) {
+    for (let i = 0; i < out.length; i += 1) {
+      const at = i * ratio;
+      const left = Math.floor(at);
+      const right = Math.min(samples.length - 1, left + 1);
+      out[i] = samples[left] + (samples[right] - samples[left]) * (at - left);
+    }
+    return out;
+  }
   for (let i = 0; i < out.length; i += 1) {
     const from = Math.floor(i * ratio);
     const to = Math.min(samples.length, Math.floor((i + 1) * ratio));
