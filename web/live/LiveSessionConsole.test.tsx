@@ -68,6 +68,26 @@ describe('opening the console', () => {
     expect(await screen.findByText('The service is down.')).toBeInTheDocument();
   });
 
+  it('keeps the interview on screen when the network drops, and says so when a post fails', async () => {
+    const held = serveSession(openSession());
+    renderConsole();
+    await screen.findByText('Backend interview');
+    server.use(
+      http.get(sessionPath(), () => HttpResponse.error()),
+      http.post(sessionPath('/transcript'), () => HttpResponse.error()),
+    );
+    await waitFor(() => expect(countSent('', 'GET')).toBeGreaterThan(1), { timeout: 3000 });
+    const user = userEvent.setup();
+    await user.type(screen.getByLabelText('Type a question'), 'Still there?{Enter}');
+    expect((await screen.findByRole('alert')).textContent).toMatch(/\S/);
+    expect(screen.getByText('Backend interview')).toBeInTheDocument();
+
+    // Polling went on: once the service answers again its lines appear.
+    held.transcripts.push(lineRecord('interviewer', 'Back again.'));
+    serveSession(held);
+    expect(await screen.findByText('Back again.', {}, { timeout: 3000 })).toBeInTheDocument();
+  });
+
   it('ends a session without a limit at sixty minutes, before the service says so', async () => {
     serveSession(openSession({ max_minutes: null }, 61));
     renderConsole();
