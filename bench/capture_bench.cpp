@@ -4,8 +4,10 @@
 // Starts its own Xvfb. Run it pinned to one core, Xvfb included (children inherit the mask):
 //   taskset -c 2 build-x/bench/capture_bench
 #include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "capture/pixbuf_png.h"
+#include "capture/libdeflate_png.h"
+#include "capture/linear_scale.h"
 #include "capture/png_base64.h"
 #include "capture/screenshots.h"
 #include "capture/x11_screens.h"
@@ -80,18 +83,32 @@ void draw_interview_screen(Display* d) {
 std::unique_ptr<velmo::capture::testing::XvfbServer> g_server;
 Display* g_display = nullptr;
 
-RgbaImage screen_picture() {
+// The screen as the command reads it: B, G, R, unused, in the X server's shared memory.
+struct ScreenPicture {
   X11Screens screens;
-  auto displays = screens.list_displays();
-  return screens.capture_display(displays.value()[*choose_display(displays.value())]).value();
+  PixelView view;
+};
+
+std::unique_ptr<ScreenPicture> screen_picture() {
+  auto picture = std::make_unique<ScreenPicture>();
+  auto displays = picture->screens.list_displays();
+  picture->view =
+      picture->screens.capture_display(displays.value()[*choose_display(displays.value())]).value();
+  return picture;
+}
+
+RgbaImage scaled_screen() {
+  const auto picture = screen_picture();
+  return scale_linear(picture->view, 1600, 1000);
 }
 
 void BM_CaptureScreen(benchmark::State& state) {
-  PixbufPng encoder;
   std::size_t text_size = 0;
   for (auto _ : state) {
-    X11Screens screens;  // a connection per call, as the command does
-    auto text = capture_screen_now(screens, encoder);
+    // As the command does: a source and an encoder per call, the connection from the pool.
+    auto source = make_screen_source();
+    auto encoder = make_image_encoder();
+    auto text = capture_screen_now(*source, *encoder);
     if (!text) {
       state.SkipWithError(text.error().c_str());
       return;
@@ -107,25 +124,47 @@ void BM_StageCapture(benchmark::State& state) {
     X11Screens screens;
     auto displays = screens.list_displays();
     auto image = screens.capture_display(displays.value()[0]);
-    benchmark::DoNotOptimize(image.value().pixels.data());
+    benchmark::DoNotOptimize(image.value().data);
   }
 }
 BENCHMARK(BM_StageCapture)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_StageScale(benchmark::State& state) {
-  const RgbaImage image = screen_picture();
-  PixbufPng encoder;
+  const auto picture = screen_picture();
+  LibdeflatePng encoder;
   for (auto _ : state) {
-    auto scaled = encoder.scale(image, 1600, 1000);
+    auto scaled = encoder.scale(picture->view, 1600, 1000);
     benchmark::DoNotOptimize(scaled.value().pixels.data());
   }
 }
 BENCHMARK(BM_StageScale)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Argument: zlib level. The command uses PixbufPng::kDefaultCompression.
+// For comparison: gdk-pixbuf's scaler, which the command used before, given RGBA as it needs.
+void BM_StageScaleGdkPixbuf(benchmark::State& state) {
+  const auto picture = screen_picture();
+  RgbaImage rgba = RgbaImage::blank(picture->view.width, picture->view.height);
+  for (int y = 0; y < rgba.height; ++y) {
+    for (int x = 0; x < rgba.width; ++x) {
+      const std::uint8_t* p = picture->view.row(y) + x * 4;
+      std::uint8_t* q = rgba.pixels.data() + (static_cast<std::size_t>(y) * rgba.width + x) * 4;
+      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+    }
+  }
+  GdkPixbuf* source = gdk_pixbuf_new_from_data(rgba.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, rgba.width,
+                                               rgba.height, rgba.width * 4, nullptr, nullptr);
+  for (auto _ : state) {
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(source, 1600, 1000, GDK_INTERP_BILINEAR);
+    benchmark::DoNotOptimize(gdk_pixbuf_read_pixels(scaled));
+    g_object_unref(scaled);
+  }
+  g_object_unref(source);
+}
+BENCHMARK(BM_StageScaleGdkPixbuf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Argument: libdeflate level. The command uses LibdeflatePng::kDefaultCompression.
 void BM_StageEncode(benchmark::State& state) {
-  PixbufPng encoder(static_cast<int>(state.range(0)));
-  const RgbaImage scaled = encoder.scale(screen_picture(), 1600, 1000).value();
+  LibdeflatePng encoder(static_cast<int>(state.range(0)));
+  const RgbaImage scaled = scaled_screen();
   std::size_t png_size = 0;
   for (auto _ : state) {
     auto png = encoder.encode_png(scaled);
@@ -135,6 +174,7 @@ void BM_StageEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_StageEncode)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(3)
     ->Arg(6)
     ->Arg(9)
@@ -143,8 +183,8 @@ BENCHMARK(BM_StageEncode)
     ->ReportAggregatesOnly(true);
 
 void BM_StageBase64(benchmark::State& state) {
-  PixbufPng encoder;
-  const std::string png = encoder.encode_png(encoder.scale(screen_picture(), 1600, 1000).value()).value();
+  LibdeflatePng encoder;
+  const std::string png = encoder.encode_png(scaled_screen()).value();
   for (auto _ : state) benchmark::DoNotOptimize(base64_encode(png));
 }
 BENCHMARK(BM_StageBase64)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -156,8 +196,8 @@ long file_size(const std::string& path) {
 
 // The same 1600 x 1000 picture written by ImageMagick's `convert` at its defaults.
 void compare_with_convert() {
-  PixbufPng encoder;
-  const RgbaImage scaled = encoder.scale(screen_picture(), 1600, 1000).value();
+  LibdeflatePng encoder;
+  const RgbaImage scaled = scaled_screen();
   const std::string ours = encoder.encode_png(scaled).value();
   const std::string raw_path = "/tmp/velmo-capture-bench.rgba";
   const std::string png_path = "/tmp/velmo-capture-bench.png";
@@ -166,8 +206,8 @@ void compare_with_convert() {
              static_cast<std::streamsize>(scaled.pixels.size()));
   const std::string command = "convert -size 1600x1000 -depth 8 rgba:" + raw_path + " " + png_path;
   const int status = std::system(command.c_str());
-  std::printf("PNG of the scaled screen: Velmo %zu bytes (level %d); convert %ld bytes%s\n", ours.size(),
-              PixbufPng::kDefaultCompression, status == 0 ? file_size(png_path) : -1L,
+  std::printf("PNG of the scaled screen: Velmo %zu bytes (libdeflate level %d); convert %ld bytes%s\n",
+              ours.size(), LibdeflatePng::kDefaultCompression, status == 0 ? file_size(png_path) : -1L,
               status == 0 ? "" : " (convert failed)");
   std::remove(raw_path.c_str());
   std::remove(png_path.c_str());

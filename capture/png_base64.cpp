@@ -56,7 +56,7 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> png_base64(const RgbaImage& image, ImageEncoder& encoder) {
+Result<std::string> png_base64(const PixelView& image, ImageEncoder& encoder) {
   const ImageSize size = png_size_for(image.width, image.height);
   Result<std::string> png = Result<std::string>::fail("");
   if (size.width != image.width || size.height != image.height) {

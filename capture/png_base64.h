@@ -26,6 +26,6 @@ ImageSize png_size_for(int width, int height);
 std::string base64_encode(std::string_view bytes);
 
 // Scales when needed, writes PNG, and returns its Base64 text or the image library's sentence.
-Result<std::string> png_base64(const RgbaImage& image, ImageEncoder& encoder);
+Result<std::string> png_base64(const PixelView& image, ImageEncoder& encoder);
 
 }  // namespace velmo::capture

@@ -51,12 +51,12 @@ class RecordingEncoder : public ImageEncoder {
   std::string scale_error;
   std::string encode_error;
 
-  Result<RgbaImage> scale(const RgbaImage&, int width, int height) override {
+  Result<RgbaImage> scale(const PixelView&, int width, int height) override {
     scaled_to.push_back({width, height});
     if (!scale_error.empty()) return Result<RgbaImage>::fail(scale_error);
     return Result<RgbaImage>::ok(RgbaImage::blank(width, height));
   }
-  Result<std::string> encode_png(const RgbaImage& image) override {
+  Result<std::string> encode_png(const PixelView& image) override {
     if (!encode_error.empty()) return Result<std::string>::fail(encode_error);
     return Result<std::string>::ok("png " + std::to_string(image.width) + "x" + std::to_string(image.height));
   }

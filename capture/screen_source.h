@@ -28,22 +28,26 @@ class ScreenSource {
   virtual ~ScreenSource() = default;
   // In the platform's own order. A failure carries the platform's sentence.
   virtual Result<std::vector<DisplayInfo>> list_displays() = 0;
-  virtual Result<RgbaImage> capture_display(const DisplayInfo& display) = 0;
+  // The pictures are the source's own: read in place, valid until its next capture or its end, so
+  // that a full screen is not copied once more just to be handed over.
+  virtual Result<PixelView> capture_display(const DisplayInfo& display) = 0;
   // `native_id` is the window shell's handle of one of this program's top-level windows.
-  virtual Result<RgbaImage> capture_window(std::uint64_t native_id) = 0;
+  virtual Result<PixelView> capture_window(std::uint64_t native_id) = 0;
 };
 
 class ImageEncoder {
  public:
   virtual ~ImageEncoder() = default;
   // Scales with a linear filter to exactly width x height.
-  virtual Result<RgbaImage> scale(const RgbaImage& image, int width, int height) = 0;
+  virtual Result<RgbaImage> scale(const PixelView& image, int width, int height) = 0;
   // The bytes of a PNG file: 8-bit RGBA, not interlaced.
-  virtual Result<std::string> encode_png(const RgbaImage& image) = 0;
+  virtual Result<std::string> encode_png(const PixelView& image) = 0;
 };
 
-// The bindings this build was made with. A new source per capture: each one owns its own
-// connection to the display server, so captures on different threads never share one.
+// The bindings this build was made with. A new source per capture: each one has a connection to
+// the display server to itself for its life (borrowed from a pool that outlives it, so that the
+// connection and its buffers are not set up again for every picture), so captures on different
+// threads never share one.
 std::unique_ptr<ScreenSource> make_screen_source();
 std::unique_ptr<ImageEncoder> make_image_encoder();
 

@@ -41,7 +41,7 @@ Text capture_own_window(shell::WindowShell& windows, ScreenSource& source, Image
   const auto listed = windows.windows();
   const shell::WindowInfo* own = choose_own_window(listed);
   if (own == nullptr) return capture_screen_now(source, encoder);
-  Result<RgbaImage> picture = source.capture_window(*own->native_id);
+  Result<PixelView> picture = source.capture_window(*own->native_id);
   if (!picture) return Text::fail(picture.error());
   return png_base64(picture.value(), encoder);
 }
@@ -69,7 +69,7 @@ Text capture_screen_now(ScreenSource& source, ImageEncoder& encoder) {
   if (!displays) return Text::fail(displays.error());
   const std::optional<std::size_t> chosen = choose_display(displays.value());
   if (!chosen) return Text::fail(kNoScreen);
-  Result<RgbaImage> picture = source.capture_display(displays.value()[*chosen]);
+  Result<PixelView> picture = source.capture_display(displays.value()[*chosen]);
   if (!picture) {
     return Text::fail(
         "Could not take a screenshot. On a Mac, allow Velmo in System Settings › Privacy & Security › Screen "

@@ -26,28 +26,31 @@ class FakeSource : public ScreenSource {
   std::function<void()> during_capture;
 
   Result<std::vector<DisplayInfo>> list_displays() override { return displays; }
-  Result<RgbaImage> capture_display(const DisplayInfo& display) override {
+  Result<PixelView> capture_display(const DisplayInfo& display) override {
     log_.push_back("capture display " + display.name);
-    if (!capture_error.empty()) return Result<RgbaImage>::fail(capture_error);
-    return Result<RgbaImage>::ok(RgbaImage::blank(display.width, display.height));
+    if (!capture_error.empty()) return Result<PixelView>::fail(capture_error);
+    picture_ = RgbaImage::blank(display.width, display.height);
+    return Result<PixelView>::ok(picture_);
   }
-  Result<RgbaImage> capture_window(std::uint64_t id) override {
+  Result<PixelView> capture_window(std::uint64_t id) override {
     log_.push_back("capture window " + std::to_string(id));
     if (during_capture) during_capture();
-    if (!capture_error.empty()) return Result<RgbaImage>::fail(capture_error);
-    return Result<RgbaImage>::ok(RgbaImage::blank(640, 480));
+    if (!capture_error.empty()) return Result<PixelView>::fail(capture_error);
+    picture_ = RgbaImage::blank(640, 480);
+    return Result<PixelView>::ok(picture_);
   }
 
  private:
   Log& log_;
+  RgbaImage picture_;
 };
 
 class SizeEncoder : public ImageEncoder {
  public:
-  Result<RgbaImage> scale(const RgbaImage&, int width, int height) override {
+  Result<RgbaImage> scale(const PixelView&, int width, int height) override {
     return Result<RgbaImage>::ok(RgbaImage::blank(width, height));
   }
-  Result<std::string> encode_png(const RgbaImage& image) override {
+  Result<std::string> encode_png(const PixelView& image) override {
     return Result<std::string>::ok(std::to_string(image.width) + "x" + std::to_string(image.height));
   }
 };

@@ -176,6 +176,61 @@ TEST_F(X11Capture, ListsTheScreensMonitor) {
   EXPECT_EQ(displays.value()[0].height, kScreenHeight);
 }
 
+// Connections are kept between screenshots; one whose server went away must give way to a new
+// connection, not to an error or a picture of the old screen.
+TEST(X11KeptConnection, SurvivesTheDisplayServerRestarting) {
+  // The painter stays connected: an X server clears its screen when its last client leaves.
+  using Painter = std::unique_ptr<Display, int (*)(Display*)>;
+  auto fill_screen = [](const std::string& name, const Rgb& colour) {
+    Painter d(XOpenDisplay(name.c_str()), XCloseDisplay);
+    if (!d) return d;
+    GC gc = XCreateGC(d.get(), DefaultRootWindow(d.get()), 0, nullptr);
+    XSetForeground(d.get(), gc, pixel_of(colour));
+    XFillRectangle(d.get(), DefaultRootWindow(d.get()), gc, 0, 0, 640, 480);
+    XFreeGC(d.get(), gc);
+    XSync(d.get(), False);
+    return d;
+  };
+  auto centre_of_screen = [](const std::string& name) -> Result<Rgb> {
+    X11Screens screens(name);
+    auto displays = screens.list_displays();
+    if (!displays) return Result<Rgb>::fail(displays.error());
+    if (displays.value().empty()) return Result<Rgb>::fail("no displays");
+    auto picture = screens.capture_display(displays.value()[0]);
+    if (!picture) return Result<Rgb>::fail(picture.error());
+    const PixelView& view = picture.value();
+    const std::uint8_t* p = view.row(view.height / 2) + static_cast<std::size_t>(view.width / 2) * 4;
+    if (view.order == PixelOrder::bgrx) return Result<Rgb>::ok(Rgb{p[2], p[1], p[0], 255});
+    return Result<Rgb>::ok(Rgb{p[0], p[1], p[2], p[3]});
+  };
+
+  auto server = std::make_unique<testing::XvfbServer>(640, 480);
+  const std::string name = server->display_name();
+  ASSERT_FALSE(name.empty());
+  Painter painter = fill_screen(name, kRed);
+  ASSERT_TRUE(painter);
+  auto before = centre_of_screen(name);
+  ASSERT_TRUE(before) << before.error();
+  EXPECT_EQ(before.value(), kRed);
+
+  painter.reset();
+  server.reset();
+  server = std::make_unique<testing::XvfbServer>(640, 480, name);
+  ASSERT_EQ(server->display_name(), name);
+  painter = fill_screen(name, kBlue);
+  ASSERT_TRUE(painter);
+  auto after = centre_of_screen(name);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(after.value(), kBlue);
+
+  // And once it is gone for good, the next screenshot says so instead of ending the program.
+  painter.reset();
+  server.reset();
+  auto gone = centre_of_screen(name);
+  ASSERT_FALSE(gone);
+  EXPECT_NE(gone.error().find("could not connect to the X11 display"), std::string::npos) << gone.error();
+}
+
 TEST(X11NoDisplay, WaylandWithoutX11IsExplained) {
   const char* saved = std::getenv("DISPLAY");
   const std::string saved_display = saved != nullptr ? saved : "";

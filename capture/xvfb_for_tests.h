@@ -16,13 +16,16 @@ namespace velmo::capture::testing {
 
 class XvfbServer {
  public:
-  XvfbServer(int width, int height) {
+  // `display` empty: a free display number of Xvfb's choosing; else that one (":5"), to stand in
+  // for a display server restarted under the same name.
+  XvfbServer(int width, int height, const std::string& display = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    if (!display.empty()) argv.insert(argv.begin() + 1, display);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
