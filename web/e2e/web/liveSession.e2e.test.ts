@@ -10,6 +10,7 @@ import {
   findAssistant,
   findChromium,
   freePort,
+  newSession,
   type RunningService,
   startService,
 } from './service';
@@ -23,24 +24,6 @@ const missing = !assistant
     : '';
 
 if (missing) console.warn(`Skipping the live session end-to-end test: ${missing}.`);
-
-/** A new interview session of the demo account, made through the service's own API. */
-async function newSession(service: RunningService, title: string): Promise<string> {
-  const login = await fetch(`${service.origin}/api/v1/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: service.email, password: service.password }),
-  });
-  const { tokens } = (await login.json()) as { tokens: { access_token: string } };
-  const created = await fetch(`${service.origin}/api/v1/velmo/console/sessions`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.access_token}` },
-    body: JSON.stringify({ title, mode: 'non-coding', language: 'en', client: 'web' }),
-  });
-  expect(created.status).toBe(201);
-  const { session } = (await created.json()) as { session: { id: number } };
-  return String(session.id);
-}
 
 describe.skipIf(Boolean(missing))('the live session console in Chromium against velmo-assistant', () => {
   let service: RunningService;

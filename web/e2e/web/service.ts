@@ -99,3 +99,21 @@ export function startService(binary: string, port: number, webRoot: string): Pro
     });
   });
 }
+
+/** A new interview session of the demo account, made through the service's own API. */
+export async function newSession(service: RunningService, title: string): Promise<string> {
+  const login = await fetch(`${service.origin}/api/v1/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: service.email, password: service.password }),
+  });
+  const { tokens } = (await login.json()) as { tokens: { access_token: string } };
+  const created = await fetch(`${service.origin}/api/v1/velmo/console/sessions`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.access_token}` },
+    body: JSON.stringify({ title, mode: 'non-coding', language: 'en', client: 'web' }),
+  });
+  if (created.status !== 201) throw new Error(`The service did not create a session (${created.status}).`);
+  const { session } = (await created.json()) as { session: { id: number } };
+  return String(session.id);
+}

@@ -10,6 +10,7 @@ import {
   findAssistant,
   findChromium,
   freePort,
+  newSession,
   type RunningService,
   startService,
 } from './service';
@@ -72,10 +73,11 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
   });
 
   it('is still signed in when the app is opened again, and guards work at their addresses', async () => {
+    const id = await newSession(service, 'Guarded interview');
     const page = await context.newPage();
-    await page.goto('/session/abc');
-    await expect.poll(() => page.getByTestId('session-id').textContent()).toBe('Session abc');
-    expect(new URL(page.url()).pathname).toBe('/session/abc');
+    await page.goto(`/session/${id}`);
+    await page.getByText('Guarded interview').waitFor();
+    expect(new URL(page.url()).pathname).toBe(`/session/${id}`);
     await page.close();
   });
 
@@ -83,8 +85,8 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
     const main = await context.newPage();
     const panel = await context.newPage();
     await main.goto('/dashboard');
-    await panel.goto('/panel/abc');
-    await expect.poll(() => panel.getByTestId('session-id').textContent()).toBe('Session abc');
+    await panel.goto(`/panel/${await newSession(service, 'Panel interview')}`);
+    await panel.getByRole('button', { name: 'Close the panel' }).waitFor();
     expect(await panel.getAttribute('html', 'data-theme')).toBe('dark');
     await main.getByRole('radio', { name: /Light/ }).click();
     await expect.poll(() => panel.getAttribute('html', 'data-theme')).toBe('light');
