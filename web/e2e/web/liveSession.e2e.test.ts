@@ -10,7 +10,6 @@ import {
   findAssistant,
   findChromium,
   freePort,
-  newSession,
   type RunningService,
   startService,
 } from './service';
@@ -68,8 +67,11 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
     await page.click('button[type=submit]');
     await page.waitForURL(/\/dashboard$/);
 
-    const id = await newSession(service, 'Platform engineer interview');
-    await page.goto(`/session/${id}`);
+    // Set up on the dashboard, as a user does.
+    await page.getByLabel('Role').fill('Platform engineer');
+    await page.getByLabel('Session name (optional)').fill('Platform engineer interview');
+    await page.getByRole('button', { name: 'Start interview' }).click();
+    await page.waitForURL(/\/session\/[^/]+$/);
     await page.getByText('Platform engineer interview').waitFor();
     expect(await page.getByTestId('live-status').textContent()).toBe('Not listening');
 

@@ -2,12 +2,14 @@ import { useCurrentAuth } from '../../service/AuthContext';
 import { AppearanceSettings } from '../AppearanceSettings';
 import { CaptureHiddenSwitch } from '../CaptureHiddenSwitch';
 import { Placeholder } from './Placeholder';
+import { StartInterviewForm } from './StartInterviewForm';
 
 export function DashboardScreen() {
   const { user, logout } = useCurrentAuth();
   return (
     <Placeholder title="Dashboard">
       <p data-testid="signed-in-as">Signed in as {user?.email ?? 'you'}.</p>
+      <StartInterviewForm />
       <CaptureHiddenSwitch />
       <AppearanceSettings />
       <div>
