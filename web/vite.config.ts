@@ -22,6 +22,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   test: {
+    testTimeout: 30_000,
     environment: 'jsdom',
     setupFiles: ['./test/setup.ts'],
     include: ['**/*.test.{ts,tsx}'],

@@ -1,5 +1,5 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { Blob as NodeBlob, File as NodeFile } from 'node:buffer';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 
@@ -11,6 +11,10 @@ const nodeForm = await new Response(new URLSearchParams('a=1')).formData();
 globalThis.FormData = nodeForm.constructor as typeof FormData;
 globalThis.Blob = NodeBlob as unknown as typeof Blob;
 globalThis.File = NodeFile as unknown as typeof File;
+
+// A busy two-core machine runs many test files at once: waiting for the screen gets room, so a
+// slow turn is not read as a fault. No test depends on how long anything takes.
+configure({ asyncUtilTimeout: 5000 });
 
 beforeAll(() => server.listen({ onUnhandledRequest: 'error' }));
 
