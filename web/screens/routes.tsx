@@ -1,15 +1,34 @@
+import { Suspense } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 
 import { HomeRoute } from './HomeRoute';
-import { AnswerPanelView } from '../live/AnswerPanelView';
-import { DashboardScreen } from './placeholders/DashboardScreen';
-import { GuideScreen } from './placeholders/GuideScreen';
-import { LiveSessionConsole } from '../live/LiveSessionConsole';
-import { MobileCompanionView } from './placeholders/MobileCompanionView';
+import { lazyScreen } from './lazyScreen';
+import { LoadingPage } from './LoadingPage';
 import { RequireSignIn } from './RequireSignIn';
+
+// Every screen but sign-in is its own chunk, fetched when first shown.
+const AnswerPanelView = lazyScreen(() => import('../live/AnswerPanelView').then((m) => m.AnswerPanelView));
+const DashboardScreen = lazyScreen(() =>
+  import('./placeholders/DashboardScreen').then((m) => m.DashboardScreen),
+);
+const GuideScreen = lazyScreen(() => import('./placeholders/GuideScreen').then((m) => m.GuideScreen));
+const LiveSessionConsole = lazyScreen(() =>
+  import('../live/LiveSessionConsole').then((m) => m.LiveSessionConsole),
+);
+const MobileCompanionView = lazyScreen(() =>
+  import('./placeholders/MobileCompanionView').then((m) => m.MobileCompanionView),
+);
 
 /** Every address of the front end; anything else goes home. */
 export function AppRoutes() {
+  return (
+    <Suspense fallback={<LoadingPage />}>
+      <RouteTable />
+    </Suspense>
+  );
+}
+
+function RouteTable() {
   return (
     <Routes>
       <Route path="/" element={<HomeRoute />} />
