@@ -1,0 +1,196 @@
+// From the end of a spoken question to its answer on screen, in the real desktop app with
+// velmo-assistant: ten espeak-ng questions played into the call, each timed through its parts by
+// the probe in the page. Run under the X and sound harnesses:
+//
+//   scripts/with-xvfb.sh scripts/pulse-harness.sh bash -c \
+//     'cd web && npx vitest run --config bench/vitest.bench.config.ts questionToAnswer'
+//
+// with VELMO_BINARY and VELMO_ASSISTANT set to a full build's binaries.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { expect, it } from 'vitest';
+
+import { DesktopSession, findVelmo, makeHome } from '../e2e/desktop/desktopApp';
+import {
+  anyWebRoot,
+  button,
+  installProbe,
+  interviewMissing,
+  liveStatus,
+  playIntoCall,
+  type ProbeRecord,
+  readProbe,
+  removeHome,
+  SERVICE_PORT,
+  signIn,
+  speak,
+  startInterview,
+  timeUploadAlone,
+  wait,
+} from '../e2e/desktop/interviewDriver';
+import { findAssistant, startService } from '../e2e/web/service';
+
+// Questions PocketSphinx takes as questions (an interrogative first) in espeak-ng's voice.
+const QUESTIONS = [
+  'What is your greatest strength?',
+  'What is your biggest weakness?',
+  'How do you deal with conflict?',
+  'How would your friends describe you?',
+  'Where do you see yourself in five years?',
+  'Why did you leave your last job?',
+  'Why do you want to work here?',
+  'What is your biggest achievement?',
+  'How do you handle a difficult deadline?',
+  'How do you test your code?',
+];
+
+interface Parts {
+  asked: string;
+  heard: string;
+  total: number;
+  silenceWait: number;
+  lastVoicedToCut: number;
+  upload: number;
+  transcription: number;
+  post: number;
+  answer: number;
+  render: number;
+  poll: number;
+}
+
+const PARTS: [keyof Omit<Parts, 'asked' | 'heard'>, string][] = [
+  ['total', '**end of speech to answer in the console**'],
+  ['silenceWait', 'silence wait (end of speech to upload start)'],
+  ['lastVoicedToCut', '  of which: last voiced chunk arrived to upload start'],
+  ['upload', 'upload of the WAV (same bytes to a missing session)'],
+  ['transcription', 'transcription (transcribe call less the upload)'],
+  ['post', 'transcript post, answer written inside it'],
+  ['answer', '  of which: the answer (post less a post without one)'],
+  ['render', 'post reply to the answer card on screen'],
+  ['poll', "post reply to the end of the next 2 s poll (the panel's wait)"],
+];
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+/** Times one post of a line that is no question, so nothing is answered: the post alone. */
+function timePostAlone(app: DesktopSession): Promise<number> {
+  return app.run(`
+    const form = window.__velmoProbe.forms[window.__velmoProbe.forms.length - 1];
+    const url = form.url.replace(/\\/transcribe$/, '/transcript');
+    const headers = { ...form.headers, 'Content-Type': 'application/json' };
+    const start = performance.now();
+    const reply = await fetch(url, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ speaker: 'user', text: 'okay thanks', answer: 'auto' }),
+    });
+    await reply.text();
+    return performance.now() - start;
+  `);
+}
+
+function partsOf(
+  probe: ProbeRecord,
+  spokenEnd: number,
+  shown: { at: number; question: string },
+): Omit<Parts, 'asked' | 'upload' | 'transcription' | 'answer'> & { transcribeMs: number; postMs: number } {
+  const transcribe = probe.requests.find(
+    (r) => r.path.endsWith('/transcribe') && r.start >= spokenEnd - 500,
+  )!;
+  const post = probe.requests.find(
+    (r) => r.method === 'POST' && r.path.endsWith('/transcript') && r.start >= transcribe.end,
+  )!;
+  const poll = probe.requests.find(
+    (r) => r.method === 'GET' && /\/sessions\/[^/]+$/.test(r.path) && r.start >= post.end,
+  )!;
+  const voiced = probe.chunks.filter(
+    (c) => c.source === 'system' && c.rms > 0.01 && c.at <= transcribe.start,
+  );
+  const lastVoiced = voiced[voiced.length - 1];
+  return {
+    heard: shown.question,
+    total: shown.at - spokenEnd,
+    silenceWait: transcribe.start - spokenEnd,
+    lastVoicedToCut: transcribe.start - lastVoiced.at,
+    transcribeMs: transcribe.end - transcribe.start,
+    postMs: post.end - post.start,
+    post: post.end - post.start,
+    render: shown.at - post.end,
+    poll: poll ? poll.end - post.end : NaN,
+  };
+}
+
+const why = await interviewMissing();
+
+it.skipIf(why !== '')(`question to answer in the desktop app${why ? ` (skipped: ${why})` : ''}`, async () => {
+  const home = makeHome();
+  const work = mkdtempSync(join(tmpdir(), 'velmo-bench-q2a-'));
+  const service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
+  const app = await DesktopSession.open(findVelmo()!, home);
+  try {
+    await signIn(app, service);
+    await startInterview(app, service, 'Question to answer');
+    await installProbe(app);
+    await (await button(app, 'Start listening')).click();
+    await app.driver.wait(async () => (await liveStatus(app)) === 'Hearing the call and you', 20_000);
+    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+
+    const rows: Parts[] = [];
+    const missed: string[] = [];
+    for (const [index, question] of QUESTIONS.entries()) {
+      const before = (await readProbe(app)).latest.length;
+      const spokenEnd = await playIntoCall(speak(question, work, `q${index}`));
+      let shown: { at: number; question: string } | undefined;
+      for (let i = 0; i < 150 && !shown; i += 1) {
+        await wait(100);
+        shown = (await readProbe(app)).latest.slice(before).find((change) => change.question);
+      }
+      if (!shown) {
+        missed.push(question);
+        continue;
+      }
+      await wait(2500); // the next poll has ended
+      const probe = await readProbe(app);
+      const measured = partsOf(probe, spokenEnd, shown);
+      const upload = await timeUploadAlone(app);
+      const postAlone = await timePostAlone(app);
+      rows.push({
+        asked: question,
+        ...measured,
+        upload,
+        transcription: measured.transcribeMs - upload,
+        answer: measured.postMs - postAlone,
+      });
+      await wait(1000);
+    }
+
+    const lines = [
+      `| Part (ms) | median | min | max |`,
+      `|---|---|---|---|`,
+      ...PARTS.map(([key, label]) => {
+        const values = rows.map((row) => row[key]).filter((v) => !Number.isNaN(v));
+        const show = (v: number) => Math.round(v).toString();
+        return `| ${label} | ${show(median(values))} | ${show(Math.min(...values))} | ${show(Math.max(...values))} |`;
+      }),
+    ];
+    console.log(
+      [
+        `${rows.length} of ${QUESTIONS.length} questions answered${missed.length ? `; not taken as questions: ${missed.join(' / ')}` : ''}`,
+        ...rows.map((row) => `  ${row.asked} -> "${row.heard}": ${Math.round(row.total)} ms`),
+        ...lines,
+      ].join('\n'),
+    );
+    expect(rows.length).toBeGreaterThanOrEqual(5);
+  } finally {
+    await app.close();
+    service.stop();
+    rmSync(work, { recursive: true, force: true });
+    await removeHome(home);
+  }
+});

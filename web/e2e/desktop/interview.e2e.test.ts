@@ -1,0 +1,162 @@
+// A whole interview in the real desktop app: the interviewer's spoken question comes through the
+// call's sound, is cut, transcribed by velmo-assistant, answered, and shown in the console and in
+// the floating panel; a typed question, stopping the captures and ending with a summary follow.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { Key } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { findAssistant, type RunningService, startService } from '../web/service';
+import { DesktopSession, findVelmo, makeHome } from './desktopApp';
+import {
+  anyWebRoot,
+  apiToken,
+  button,
+  fetchSession,
+  installProbe,
+  interviewMissing,
+  liveStatus,
+  playIntoCall,
+  removeHome,
+  readProbe,
+  recordingStreams,
+  regionText,
+  SERVICE_PORT,
+  signIn,
+  speak,
+  startInterview,
+  wait,
+} from './interviewDriver';
+
+const why = await interviewMissing();
+if (why) console.warn(`Skipping the desktop interview end-to-end test: ${why}.`);
+
+// PocketSphinx hears espeak-ng's voice saying this word for word most times; its opening
+// "what" makes it a question even when a word is misheard.
+const SPOKEN = 'What is your biggest weakness?';
+const KEY_WORDS = /\b(biggest|weakness)\b/i;
+const TYPED = 'How do you keep a deploy from taking the service down?';
+
+function windowsNamed(name: string): string[] {
+  try {
+    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+async function until<T>(
+  look: () => Promise<T | null | undefined | false>,
+  what: string,
+  ms = 30_000,
+): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const found = await look();
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}.`);
+    await wait(100);
+  }
+}
+
+describe.skipIf(why !== '')('an interview in the desktop app with velmo-assistant', () => {
+  const home = makeHome();
+  const work = mkdtempSync(join(tmpdir(), 'velmo-interview-e2e-'));
+  let service: RunningService;
+  let app: DesktopSession;
+
+  beforeAll(async () => {
+    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
+    app = await DesktopSession.open(findVelmo()!, home);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+    service?.stop();
+    rmSync(work, { recursive: true, force: true });
+    await removeHome(home);
+  });
+
+  it('hears a spoken question, answers it in the console and the panel, answers a typed one, stops and ends', async () => {
+    await signIn(app, service);
+    const id = await startInterview(app, service, 'Desktop interview');
+    expect(await liveStatus(app)).toBe('Not listening');
+    await installProbe(app);
+    const token = await apiToken(service);
+
+    // Listening: the call's sound and the microphone, each one recording stream more on the
+    // server (the harness's microphone is itself a stream reading its feed).
+    const streamsBefore = recordingStreams();
+    await (await button(app, 'Start listening')).click();
+    await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
+    await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
+    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+
+    await playIntoCall(speak(SPOKEN, work, 'spoken'));
+    const heard = await until(async () => {
+      const line = await app.run<string>(
+        `return document.querySelector('section[aria-label="Conversation"] li')?.innerText ?? '';`,
+      );
+      return /Interviewer/.test(line) && line;
+    }, 'the spoken question in the conversation');
+    expect(heard).toMatch(/\bwhat\b/i);
+    expect(heard).toMatch(KEY_WORDS);
+    expect(heard).toMatch(/Question/); // tagged as a question
+    const spokenLine = await app.run<string>(
+      `return document.querySelector('section[aria-label="Conversation"] .ve-live-row-message').textContent;`,
+    );
+    const answers = await until(async () => {
+      const text = await regionText(app, 'Answers');
+      return /Latest/.test(text) && text.includes(spokenLine) && text;
+    }, 'an answer to the spoken question');
+    expect(answers.length).toBeGreaterThan(80);
+
+    // The panel: its window opens on the same session and shows what the service holds.
+    await (await button(app, 'Floating panel')).click();
+    const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await button(app, 'Close panel');
+    await wait(3000); // past the panel's first load and one poll
+    const shot = join(process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png'));
+    execFileSync('import', ['-window', panel, shot]);
+    // A page still loading is the logo on a plain ground; the answer is many lines of text.
+    const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
+    expect(colours).toBeGreaterThan(200);
+    const seen = await fetchSession(service, token, id);
+    expect(seen.transcripts.map((line) => [line.speaker, line.is_question])).toEqual([['interviewer', true]]);
+    expect(seen.answers).toHaveLength(1);
+    expect(seen.answers[0].question).toBe(spokenLine);
+    expect(answers).toContain(seen.answers[0].answer.split('\n')[0].trim());
+
+    // A typed question is answered at once.
+    const box = await app.driver.findElement({
+      css: 'textarea[aria-label="Type a question"], input[aria-label="Type a question"]',
+    });
+    await box.sendKeys(TYPED, Key.ENTER);
+    await until(async () => {
+      const probe = await readProbe(app);
+      return probe.latest.some((change) => change.question === TYPED);
+    }, 'an answer to the typed question');
+    expect(await regionText(app, 'Conversation')).toContain(TYPED);
+
+    // Stopping ends both captures and the chunks with them.
+    await (await button(app, 'Stop listening')).click();
+    await until(async () => (await liveStatus(app)) === 'Not listening', 'listening to stop');
+    await until(async () => recordingStreams() === streamsBefore, 'the recording streams to close');
+    const chunksAtStop = (await readProbe(app)).chunks.length;
+    await wait(1500);
+    expect((await readProbe(app)).chunks.length).toBe(chunksAtStop);
+
+    // Ending closes the panel, goes home, and the service holds a summary of both questions.
+    await (await button(app, 'End')).click();
+    await (await button(app, 'End and summarise')).click();
+    await until(async () => /\/dashboard$/.test(await app.driver.getCurrentUrl()), 'the dashboard');
+    await until(async () => windowsNamed('^Velmo answers$').length === 0, 'the panel to close');
+    const ended = await fetchSession(service, token, id);
+    expect(ended.session.closed_at).toBeTruthy();
+    expect(ended.session.summary).toContain(spokenLine);
+    expect(ended.session.summary).toContain(TYPED);
+  });
+});

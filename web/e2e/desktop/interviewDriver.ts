@@ -1,0 +1,316 @@
+// One interview in the real desktop app: velmo-assistant on the app's fixed service port, a
+// spoken question played into the call through the private PulseAudio daemon, and a probe in
+// the page that notes when the app heard, uploaded, posted and showed things. Shared by the
+// end-to-end test and the question-to-answer benchmark.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { By, until, type WebElement } from 'selenium-webdriver';
+
+import { findAssistant, newSession, type RunningService, webDir } from '../web/service';
+import { type DesktopSession, findVelmo, hasWebDriver } from './desktopApp';
+
+/** The desktop build calls the service here; the origin is fixed when the front end is built. */
+export const SERVICE_PORT = 8765;
+
+function hasCommand(name: string): boolean {
+  try {
+    execFileSync('sh', ['-c', `command -v ${name}`]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Whether a program listens on `port` at `host`. */
+function listening(port: number, host: string): Promise<boolean> {
+  // Connecting, not binding: the connections a service that just ended leaves waiting on its port
+  // make a bind fail without anybody listening there.
+  return new Promise((done) => {
+    const socket = connect({ port, host });
+    socket.once('connect', () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once('error', () => done(false));
+  });
+}
+
+/** Why an interview cannot be held on this machine, or '' when everything it needs is here. */
+export async function interviewMissing(): Promise<string> {
+  if (!findVelmo()) return 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)';
+  if (!findAssistant()) return 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)';
+  if (!hasWebDriver()) return 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)';
+  if (!process.env.PULSE_SERVER) return 'no sound server (run under scripts/pulse-harness.sh)';
+  if (!hasCommand('espeak-ng') || !hasCommand('paplay') || !hasCommand('pactl')) {
+    return 'espeak-ng, paplay or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
+  }
+  if ((await listening(SERVICE_PORT, '127.0.0.1')) || (await listening(SERVICE_PORT, '::1'))) {
+    return `port ${SERVICE_PORT}, where the desktop build looks for velmo-assistant, is taken by another program`;
+  }
+  return '';
+}
+
+/** A web root for the service: the built web app when there is one, else an empty folder. */
+export function anyWebRoot(): string {
+  const dist = join(webDir, 'dist');
+  return existsSync(join(dist, 'index.html')) ? dist : mkdtempSync(join(tmpdir(), 'velmo-e2e-root-'));
+}
+
+export interface SpokenQuestion {
+  path: string;
+  /** Milliseconds of near silence that espeak-ng leaves after the last word. */
+  trailingMs: number;
+}
+
+/** Speaks `text` into a WAV file with espeak-ng's American voice. */
+export function speak(text: string, dir: string, name: string): SpokenQuestion {
+  const path = join(dir, `${name}.wav`);
+  execFileSync('espeak-ng', ['-v', 'en-us', '-w', path, text]);
+  return { path, trailingMs: trailingSilenceMs(readFileSync(path)) };
+}
+
+/** Finds the last loud 10 ms of a mono 16-bit WAV, counting from the end. */
+function trailingSilenceMs(wav: Buffer): number {
+  let at = 12;
+  let rate = 22050;
+  while (at + 8 <= wav.length) {
+    const id = wav.toString('ascii', at, at + 4);
+    const size = wav.readUInt32LE(at + 4);
+    if (id === 'fmt ') rate = wav.readUInt32LE(at + 12);
+    if (id === 'data') {
+      const start = at + 8;
+      // espeak-ng streams its WAV and may leave the size at its maximum.
+      const end = Math.min(wav.length, start + size);
+      const count = Math.floor((end - start) / 2);
+      const window = Math.round(rate / 100);
+      for (let w = count - window; w >= 0; w -= window) {
+        let sum = 0;
+        for (let i = 0; i < window; i += 1) {
+          const sample = wav.readInt16LE(start + (w + i) * 2) / 32768;
+          sum += sample * sample;
+        }
+        if (Math.sqrt(sum / window) > 0.01) return ((count - w - window) / rate) * 1000;
+      }
+      return 0;
+    }
+    at += 8 + size + (size % 2);
+  }
+  return 0;
+}
+
+/** Plays a WAV into the call and resolves with the wall-clock time at which its last word ended. */
+export function playIntoCall(question: SpokenQuestion): Promise<number> {
+  const sink = process.env.VELMO_TEST_CALL_SINK || 'velmo_call';
+  return new Promise((done, fail) => {
+    const player = spawn('paplay', [`--device=${sink}`, question.path], { stdio: 'inherit' });
+    player.once('error', fail);
+    // paplay drains the stream before it exits, and a null sink plays in real time.
+    player.once('exit', (code) =>
+      code === 0
+        ? done(Date.now() - question.trailingMs)
+        : fail(new Error(`paplay ended with ${code} playing ${question.path}.`)),
+    );
+  });
+}
+
+/** Recording streams open on the private sound server. */
+export function recordingStreams(): number {
+  return execFileSync('pactl', ['list', 'short', 'source-outputs'])
+    .toString()
+    .trim()
+    .split('\n')
+    .filter(Boolean).length;
+}
+
+export const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+/** Removes the app's home once its web helpers, which end after it, stop writing their caches. */
+export async function removeHome(home: string): Promise<void> {
+  for (let attempt = 0; ; attempt += 1) {
+    await wait(500);
+    try {
+      rmSync(home, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt === 10) throw error;
+    }
+  }
+}
+
+export function button(app: DesktopSession, text: string): Promise<WebElement> {
+  return app.driver.wait(
+    until.elementLocated(By.xpath(`//button[normalize-space(.)='${text}']`)),
+    20_000,
+    `no "${text}" button appeared`,
+  );
+}
+
+/** Signs in on the sign-in screen with the demo account, as a user types it. */
+export async function signIn(app: DesktopSession, service: RunningService): Promise<void> {
+  const email = await app.driver.wait(until.elementLocated(By.id('si-email')), 30_000, 'no sign-in screen');
+  await email.sendKeys(service.email);
+  await app.driver.findElement(By.id('si-password')).sendKeys(service.password);
+  await app.driver.findElement(By.css('form.ve-signin-form button[type=submit]')).click();
+  await app.driver.wait(
+    async () => /\/dashboard$/.test(await app.driver.getCurrentUrl()),
+    20_000,
+    'the dashboard did not open after signing in',
+  );
+}
+
+/**
+ * Starts an interview from the dashboard's New interview form and returns the session's id from
+ * the address. A dashboard without that form gets the session from the service's API and opens
+ * its console through the app's own router.
+ */
+export async function startInterview(
+  app: DesktopSession,
+  service: RunningService,
+  title: string,
+): Promise<string> {
+  const form = await app.driver.wait(until.elementLocated(By.id('ni-title')), 5_000).catch(() => null);
+  if (form) {
+    await app.driver.findElement(By.id('ni-role')).sendKeys('Platform engineer');
+    await form.sendKeys(title);
+    await (await button(app, 'Start interview')).click();
+  } else {
+    const id = await newSession(service, title);
+    await app.run(`
+      history.pushState({}, '', '/session/${id}');
+      dispatchEvent(new PopStateEvent('popstate'));
+      return null;
+    `);
+  }
+  await app.driver.wait(
+    async () => /\/session\/[^/]+$/.test(await app.driver.getCurrentUrl()),
+    20_000,
+    'the live session console did not open',
+  );
+  await app.driver.wait(
+    until.elementLocated(
+      By.xpath(`//strong[contains(@class,'ve-live-title') and normalize-space(.)='${title}']`),
+    ),
+    20_000,
+    'the console did not show the session',
+  );
+  return decodeURIComponent((await app.driver.getCurrentUrl()).split('/').pop()!);
+}
+
+export async function liveStatus(app: DesktopSession): Promise<string> {
+  return (await app.driver.findElement(By.css('[data-testid=live-status]')).getText()).trim();
+}
+
+/** What the probe in the page noted, in wall-clock milliseconds. */
+export interface ProbeRecord {
+  requests: { method: string; path: string; start: number; end: number; status: number }[];
+  chunks: { at: number; source: string; rms: number }[];
+  /** Each change of the question on the console's latest answer card. */
+  latest: { at: number; question: string }[];
+}
+
+/**
+ * Watches the page: every call to the service, every "audio-chunk" event with its loudness, and
+ * each change of the latest answer card. The app itself is left as it is.
+ */
+export async function installProbe(app: DesktopSession): Promise<void> {
+  await app.run(`
+    if (window.__velmoProbe) return null;
+    const probe = { requests: [], chunks: [], latest: [], forms: [] };
+    window.__velmoProbe = probe;
+    const original = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const url = new URL(typeof input === 'string' ? input : input.url, location.href);
+      const entry = { method: (init && init.method) || 'GET', path: url.pathname, start: Date.now(), end: 0, status: 0 };
+      probe.requests.push(entry);
+      if (init && init.body instanceof FormData && url.pathname.endsWith('/transcribe')) {
+        probe.forms.push({ url: url.href, headers: init.headers, body: init.body });
+      }
+      try {
+        const reply = await original(input, init);
+        entry.status = reply.status;
+        return reply;
+      } finally {
+        entry.end = Date.now();
+      }
+    };
+    window.velmoShell.listen('audio-chunk', (payload) => {
+      const bytes = atob(payload.pcm || '');
+      let sum = 0;
+      const count = bytes.length >> 1;
+      for (let i = 0; i < count; i += 1) {
+        let s = bytes.charCodeAt(2 * i) | (bytes.charCodeAt(2 * i + 1) << 8);
+        if (s >= 32768) s -= 65536;
+        sum += (s / 32768) * (s / 32768);
+      }
+      probe.chunks.push({ at: Date.now(), source: payload.source, rms: count ? Math.sqrt(sum / count) : 0 });
+    });
+    let shown = '';
+    const look = () => {
+      const card = document.querySelector('.ve-answer-card-latest .ve-answer-question');
+      const question = card ? card.textContent : '';
+      if (question !== shown) {
+        shown = question;
+        probe.latest.push({ at: Date.now(), question });
+      }
+    };
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return null;
+  `);
+}
+
+export function readProbe(app: DesktopSession): Promise<ProbeRecord> {
+  return app.run(`
+    const { requests, chunks, latest } = window.__velmoProbe;
+    return { requests, chunks, latest };
+  `);
+}
+
+/** Sends the latest uploaded utterance again, to a session that does not exist: the upload alone. */
+export function timeUploadAlone(app: DesktopSession): Promise<number> {
+  return app.run(`
+    const form = window.__velmoProbe.forms[window.__velmoProbe.forms.length - 1];
+    const url = form.url.replace(/\\/sessions\\/[^/]+\\/transcribe$/, '/sessions/0/transcribe');
+    const start = performance.now();
+    const reply = await fetch(url, { method: 'POST', headers: form.headers, body: form.body });
+    await reply.text();
+    return performance.now() - start;
+  `);
+}
+
+/** The text of a region of the console, by its accessible name. */
+export function regionText(app: DesktopSession, name: string): Promise<string> {
+  return app.run(`
+    const region = document.querySelector('section[aria-label="${name}"]');
+    return region ? region.innerText : '';
+  `);
+}
+
+/** Signs in to the service's API as the demo account. */
+export async function apiToken(service: RunningService): Promise<string> {
+  const login = await fetch(`${service.origin}/api/v1/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: service.email, password: service.password }),
+  });
+  const { tokens } = (await login.json()) as { tokens: { access_token: string } };
+  return tokens.access_token;
+}
+
+export interface SessionSeen {
+  session: { closed_at?: string | null; summary?: string | null; title?: string };
+  transcripts: { id: number; speaker: string; message: string; is_question: boolean }[];
+  answers: { id: number; question: string; answer: string }[];
+}
+
+/** The session as the panel and the console read it from the service. */
+export async function fetchSession(service: RunningService, token: string, id: string): Promise<SessionSeen> {
+  const reply = await fetch(`${service.origin}/api/v1/velmo/console/sessions/${encodeURIComponent(id)}`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  if (!reply.ok) throw new Error(`The service did not return session ${id} (${reply.status}).`);
+  return (await reply.json()) as SessionSeen;
+}
