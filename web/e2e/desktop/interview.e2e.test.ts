@@ -119,7 +119,7 @@ describe.skipIf(why !== '')('an interview in the desktop app with velmo-assistan
     const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
     await button(app, 'Close panel');
     await wait(3000); // past the panel's first load and one poll
-    const shot = join(process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png'));
+    const shot = process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png');
     execFileSync('import', ['-window', panel, shot]);
     // A page still loading is the logo on a plain ground; the answer is many lines of text.
     const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
