@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both set the machine up first.
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 CMAKE_FLAGS ?=
 
