@@ -160,6 +160,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   window->view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                    window->content, "is-controlled-by-automation", automated, nullptr));
+  g_object_unref(window->content);  // the view holds it from here on
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -275,6 +276,10 @@ void GtkShell::emit_json(std::string_view event, std::string payload_json) {
 void GtkShell::on_window_destroyed(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   GtkShell* self = window->shell;
+  // The view and its content manager may outlive this record by a moment; nothing of theirs
+  // may reach it once it is gone.
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->content, window);
   auto handler = std::move(window->on_destroyed);
   // The record goes first, so the handler already sees the window as gone.
   self->windows_.erase(window->label);
