@@ -5,6 +5,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { type Browser, type BrowserContext, type BrowserContextOptions, chromium } from 'playwright-core';
+
 export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const repoDir = resolve(webDir, '..');
 
@@ -116,4 +118,56 @@ export async function newSession(service: RunningService, title: string): Promis
   if (created.status !== 201) throw new Error(`The service did not create a session (${created.status}).`);
   const { session } = (await created.json()) as { session: { id: number } };
   return String(session.id);
+}
+
+/** Why the web app's end-to-end tests cannot run on this machine, or '' when they can. */
+export function webAppMissing(): string {
+  if (!findAssistant()) return 'velmo-assistant is not built (build it, or set VELMO_ASSISTANT to its path)';
+  if (!findChromium()) return 'Chromium is not installed (apt-get install chromium)';
+  return '';
+}
+
+export interface WebAppUnderTest {
+  service: RunningService;
+  browser: Browser;
+  context: BrowserContext;
+  stop(): Promise<void>;
+}
+
+/**
+ * The web app as a user meets it: built for a fresh velmo-assistant on a free port, which serves
+ * it, and headless Chromium with a new browser context pointed at it.
+ */
+export async function startWebApp(options: {
+  chromiumArgs?: string[];
+  context?: BrowserContextOptions;
+}): Promise<WebAppUnderTest> {
+  const port = await freePort();
+  const buildDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-web-'));
+  buildFrontEnd(`http://127.0.0.1:${port}`, join(buildDir, 'dist'));
+  const service = await startService(findAssistant()!, port, join(buildDir, 'dist'));
+  const browser = await chromium.launch({
+    executablePath: findChromium()!,
+    headless: true,
+    args: [
+      '--headless',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      ...(options.chromiumArgs ?? []),
+    ],
+  });
+  const context = await browser.newContext({ baseURL: service.origin, ...options.context });
+  return {
+    service,
+    browser,
+    context,
+    async stop() {
+      await browser.close();
+      service.stop();
+      rmSync(buildDir, { recursive: true, force: true });
+    },
+  };
 }

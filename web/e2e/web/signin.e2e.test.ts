@@ -1,80 +1,41 @@
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-
-import { type Browser, type BrowserContext, chromium, type Page } from 'playwright-core';
+import { type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import {
-  buildFrontEnd,
-  findAssistant,
-  findChromium,
-  freePort,
-  newSession,
-  type RunningService,
-  startService,
-} from './service';
+import { newSession, startWebApp, webAppMissing, type WebAppUnderTest } from './service';
 
-const assistant = findAssistant();
-const browserPath = findChromium();
-const missing = !assistant
-  ? 'velmo-assistant is not built (build it, or set VELMO_ASSISTANT to its path)'
-  : !browserPath
-    ? 'Chromium is not installed (apt-get install chromium)'
-    : '';
+const missing = webAppMissing();
 
 if (missing) console.warn(`Skipping the web app end-to-end test: ${missing}.`);
 
 describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assistant', () => {
-  let service: RunningService;
-  let browser: Browser;
-  let context: BrowserContext;
-  let buildDir: string;
+  let app: WebAppUnderTest;
 
   beforeAll(async () => {
-    const port = await freePort();
-    buildDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-web-'));
-    buildFrontEnd(`http://127.0.0.1:${port}`, join(buildDir, 'dist'));
-    service = await startService(assistant!, port, join(buildDir, 'dist'));
-    browser = await chromium.launch({
-      executablePath: browserPath!,
-      headless: true,
-      args: [
-        '--headless',
-        '--disable-gpu',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    });
-    context = await browser.newContext({ baseURL: service.origin, colorScheme: 'dark' });
+    app = await startWebApp({ context: { colorScheme: 'dark' } });
   });
 
   afterAll(async () => {
-    await browser?.close();
-    service?.stop();
-    if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+    await app?.stop();
   });
 
   const signedInAs = (page: Page) => page.getByTestId('signed-in-as');
 
   it('signs in through the connect page and comes back to the dashboard', async () => {
-    const page = await context.newPage();
+    const page = await app.context.newPage();
     await page.goto('/');
     // No tokens in a fresh browser: the app goes to the connect page on its own.
     await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
-    await page.fill('#email', service.email);
-    await page.fill('#password', service.password);
+    await page.fill('#email', app.service.email);
+    await page.fill('#password', app.service.password);
     await page.click('button[type=submit]');
     await page.waitForURL(/\/dashboard$/);
-    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${service.email}.`);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${app.service.email}.`);
     await page.close();
   });
 
   it('is still signed in when the app is opened again, and guards work at their addresses', async () => {
-    const id = await newSession(service, 'Guarded interview');
-    const page = await context.newPage();
+    const id = await newSession(app.service, 'Guarded interview');
+    const page = await app.context.newPage();
     await page.goto(`/session/${id}`);
     await page.getByText('Guarded interview').waitFor();
     expect(new URL(page.url()).pathname).toBe(`/session/${id}`);
@@ -82,10 +43,10 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
   });
 
   it('carries a theme choice to every open window', async () => {
-    const main = await context.newPage();
-    const panel = await context.newPage();
+    const main = await app.context.newPage();
+    const panel = await app.context.newPage();
     await main.goto('/dashboard');
-    await panel.goto(`/panel/${await newSession(service, 'Panel interview')}`);
+    await panel.goto(`/panel/${await newSession(app.service, 'Panel interview')}`);
     await panel.getByRole('button', { name: 'Close the panel' }).waitFor();
     expect(await panel.getAttribute('html', 'data-theme')).toBe('dark');
     await main.getByRole('radio', { name: /Light/ }).click();
@@ -95,7 +56,7 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
     );
 
     // A new window paints the stored theme before the application draws.
-    const next = await context.newPage();
+    const next = await app.context.newPage();
     await next.goto('/guide', { waitUntil: 'commit' });
     await next.waitForSelector('html[data-theme]');
     expect(await next.getAttribute('html', 'data-theme')).toBe('light');
@@ -104,7 +65,7 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
   });
 
   it('signs out, stays out on the next start, and signs in with e-mail and password', async () => {
-    const page = await context.newPage();
+    const page = await app.context.newPage();
     await page.goto('/dashboard');
     await page.getByRole('button', { name: 'Sign out' }).click();
     await page.getByRole('button', { name: 'Sign in' }).waitFor();
@@ -114,21 +75,21 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
     await page.getByRole('button', { name: 'Sign in' }).waitFor();
     expect(new URL(page.url()).pathname).toBe('/');
 
-    await page.getByLabel('E-mail').fill(service.email);
+    await page.getByLabel('E-mail').fill(app.service.email);
     await page.getByLabel('Password').fill('not the password');
     await page.getByRole('button', { name: 'Sign in' }).click();
     await expect.poll(() => page.getByRole('alert').textContent()).toMatch(/\S/);
 
-    await page.getByLabel('Password').fill(service.password);
+    await page.getByLabel('Password').fill(app.service.password);
     await page.getByRole('button', { name: 'Sign in' }).click();
     await page.waitForURL(/\/dashboard$/);
-    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${service.email}.`);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${app.service.email}.`);
     expect(await page.getByLabel('Sign-in code').count()).toBe(0);
     await page.close();
   });
 
   it('installs as a web app: manifest, icons and service worker', async () => {
-    const page = await context.newPage();
+    const page = await app.context.newPage();
     await page.goto('/');
     const manifest = await (await page.request.get('/manifest.json')).json();
     expect(manifest).toMatchObject({ short_name: 'AI Velmo', start_url: '/', display: 'standalone' });
@@ -136,7 +97,7 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
       expect((await page.request.get(icon)).status(), icon).toBe(200);
     }
     const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
-    expect(scope).toBe(`${service.origin}/`);
+    expect(scope).toBe(`${app.service.origin}/`);
     await page.close();
   });
 });
