@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { startWebApp, webAppMissing, type WebAppUnderTest } from './service';
+import { signInThroughConnectPage, startWebApp, webAppMissing, type WebAppUnderTest } from './service';
 
 const missing = webAppMissing();
 
@@ -27,12 +27,7 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
 
   it('opens a session, answers a typed question, keeps it across the poll, and answers a screenshot', async () => {
     const page = await app.context.newPage();
-    await page.goto('/');
-    await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
-    await page.fill('#email', app.service.email);
-    await page.fill('#password', app.service.password);
-    await page.click('button[type=submit]');
-    await page.waitForURL(/\/dashboard$/);
+    await signInThroughConnectPage(page, app.service);
 
     // Set up on the dashboard, as a user does.
     await page.getByLabel('Role').fill('Platform engineer');

@@ -5,7 +5,13 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { type Browser, type BrowserContext, type BrowserContextOptions, chromium } from 'playwright-core';
+import {
+  type Browser,
+  type BrowserContext,
+  type BrowserContextOptions,
+  chromium,
+  type Page,
+} from 'playwright-core';
 
 export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const repoDir = resolve(webDir, '..');
@@ -170,4 +176,17 @@ export async function startWebApp(options: {
       rmSync(buildDir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Signs in as a user does in a fresh browser: the app sends the page to the service's connect
+ * page on its own, the user signs in there and comes back to the dashboard.
+ */
+export async function signInThroughConnectPage(page: Page, service: RunningService): Promise<void> {
+  await page.goto('/');
+  await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
+  await page.fill('#email', service.email);
+  await page.fill('#password', service.password);
+  await page.click('button[type=submit]');
+  await page.waitForURL(/\/dashboard$/);
 }

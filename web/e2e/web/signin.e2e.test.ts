@@ -1,7 +1,13 @@
 import { type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { newSession, startWebApp, webAppMissing, type WebAppUnderTest } from './service';
+import {
+  newSession,
+  signInThroughConnectPage,
+  startWebApp,
+  webAppMissing,
+  type WebAppUnderTest,
+} from './service';
 
 const missing = webAppMissing();
 
@@ -22,13 +28,7 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
 
   it('signs in through the connect page and comes back to the dashboard', async () => {
     const page = await app.context.newPage();
-    await page.goto('/');
-    // No tokens in a fresh browser: the app goes to the connect page on its own.
-    await page.waitForURL(/\/velmo\/connect\?redirect_uri=/);
-    await page.fill('#email', app.service.email);
-    await page.fill('#password', app.service.password);
-    await page.click('button[type=submit]');
-    await page.waitForURL(/\/dashboard$/);
+    await signInThroughConnectPage(page, app.service);
     await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${app.service.email}.`);
     await page.close();
   });
