@@ -13,8 +13,17 @@ function findWindows(name: string): string[] {
   }
 }
 
+/** The process that owns a window; -1 when the window went away meanwhile. */
 function windowPid(window: string): number {
-  return Number(execFileSync('xdotool', ['getwindowpid', window]).toString().trim());
+  try {
+    return Number(
+      execFileSync('xdotool', ['getwindowpid', window], { stdio: ['ignore', 'pipe', 'ignore'] })
+        .toString()
+        .trim(),
+    );
+  } catch {
+    return -1;
+  }
 }
 
 /** What a window manager's close button does. */
@@ -103,11 +112,14 @@ describe.skipIf(why !== '')(`the desktop app${why ? ` (skipped: ${why})` : ''}`,
       expect(
         await app.run("return await window.velmoShell.invoke('open_panel', { sessionId: 'e2e' });"),
       ).toBeNull();
+      // The panel belongs to this session's app; an earlier test's app may still be closing, so
+      // its main window is the one of the panel's process.
       const panel = await waitForWindow('^Velmo answers$');
-      const main = await waitForWindow('^Velmo Interview AI$');
-      const pid = windowPid(main);
-      closeWindow(main);
-      await waitFor(() => findWindows('^Velmo Interview AI$').length === 0);
+      const pid = windowPid(panel);
+      const mainOf = () => findWindows('^Velmo Interview AI$').filter((id) => windowPid(id) === pid);
+      await waitFor(() => mainOf().length === 1);
+      closeWindow(mainOf()[0]);
+      await waitFor(() => mainOf().length === 0);
       expect(isRunning(pid)).toBe(true);
       expect(findWindows('^Velmo answers$')).toEqual([panel]);
       closeWindow(panel);
@@ -122,25 +134,16 @@ describe.skipIf(why !== '')(`the desktop app${why ? ` (skipped: ${why})` : ''}`,
     const first = spawn(binary!, [], { env, stdio: 'ignore' });
     const second = spawn(binary!, [], { env, stdio: 'ignore' });
     try {
-      const windowPids = () => {
-        try {
-          const ids = execFileSync('xdotool', ['search', '--name', '^Velmo Interview AI$'])
-            .toString()
-            .trim()
-            .split('\n');
-          return ids
-            .map((id) => Number(execFileSync('xdotool', ['getwindowpid', id]).toString().trim()))
-            .sort();
-        } catch {
-          return [];
-        }
-      };
+      // Only these two processes' windows count: an earlier test's app may still be closing.
+      const ours = new Set([first.pid, second.pid]);
+      const windowPids = () =>
+        findWindows('^Velmo Interview AI$')
+          .map(windowPid)
+          .filter((pid) => ours.has(pid))
+          .sort((a, b) => a - b);
       let pids: number[] = [];
-      for (let i = 0; i < 100 && pids.length < 2; i += 1) {
-        pids = windowPids();
-        await new Promise((wait) => setTimeout(wait, 200));
-      }
-      expect(pids).toEqual([first.pid, second.pid].sort());
+      await waitFor(() => (pids = windowPids()).length >= 2);
+      expect(pids).toEqual([first.pid!, second.pid!].sort((a, b) => a - b));
       expect(first.exitCode).toBeNull();
       expect(second.exitCode).toBeNull();
     } finally {
