@@ -95,19 +95,28 @@ describe.skipIf(why !== '')('an interview in the desktop app with velmo-assistan
     await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
     await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
 
-    await playIntoCall(speak(SPOKEN, work, 'spoken'));
-    const heard = await until(async () => {
-      const line = await app.run<string>(
-        `return document.querySelector('section[aria-label="Conversation"] li')?.innerText ?? '';`,
+    // PocketSphinx does not hear espeak-ng's voice word for word every time (the opening "what"
+    // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks
+    // again when the line was not taken for a question. Three tries at most.
+    const interviewerLines = () =>
+      app.run<string[]>(
+        `return [...document.querySelectorAll('section[aria-label="Conversation"] li')]
+           .map((li) => li.innerText).filter((text) => /Interviewer/.test(text));`,
       );
-      return /Interviewer/.test(line) && line;
-    }, 'the spoken question in the conversation');
-    // PocketSphinx hears espeak-ng's opening word as "what" or "why" from run to run.
-    expect(heard).toMatch(/\b(what|why|how)\b/i);
+    let heard = '';
+    for (let attempt = 1; attempt <= 3 && !/Question/.test(heard); attempt += 1) {
+      const before = (await interviewerLines()).length;
+      await playIntoCall(speak(SPOKEN, work, `spoken-${attempt}`));
+      heard = await until(async () => {
+        const lines = await interviewerLines();
+        return lines.length > before && lines[lines.length - 1];
+      }, 'the spoken question in the conversation');
+    }
     expect(heard).toMatch(KEY_WORDS);
     expect(heard).toMatch(/Question/); // tagged as a question
     const spokenLine = await app.run<string>(
-      `return document.querySelector('section[aria-label="Conversation"] .ve-live-row-message').textContent;`,
+      `const rows = document.querySelectorAll('section[aria-label="Conversation"] .ve-live-row-message');
+       return rows[rows.length - 1].textContent;`,
     );
     const answers = await until(async () => {
       const text = await regionText(app, 'Answers');
@@ -126,7 +135,10 @@ describe.skipIf(why !== '')('an interview in the desktop app with velmo-assistan
     const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
     expect(colours).toBeGreaterThan(200);
     const seen = await fetchSession(service, token, id);
-    expect(seen.transcripts.map((line) => [line.speaker, line.is_question])).toEqual([['interviewer', true]]);
+    expect(new Set(seen.transcripts.map((line) => line.speaker))).toEqual(new Set(['interviewer']));
+    expect(seen.transcripts.filter((line) => line.is_question).map((line) => line.message)).toEqual([
+      spokenLine,
+    ]);
     expect(seen.answers).toHaveLength(1);
     expect(seen.answers[0].question).toBe(spokenLine);
     expect(answers).toContain(seen.answers[0].answer.split('\n')[0].trim());
