@@ -28,7 +28,10 @@ scripts/with-xvfb.sh scripts/pulse-harness.sh ctest --test-dir "$build" -L integ
 step "End to end (the desktop app through WebKitWebDriver, the web app through Chromium)"
 export VELMO_BINARY="$build/shell/velmo"
 export VELMO_ASSISTANT="$build/assistant/velmo-assistant"
-scripts/with-xvfb.sh scripts/pulse-harness.sh bash -c 'cd web && npx vitest run --config vitest.e2e.config.ts'
+# The desktop app talks to the service on its built-in port, so test runs sharing a machine take
+# turns at this step.
+flock /tmp/velmo-end-to-end.lock \
+  scripts/with-xvfb.sh scripts/pulse-harness.sh bash -c 'cd web && npx vitest run --config vitest.e2e.config.ts'
 
 if [ "${CI:-}" = "true" ] || [ "${VELMO_SANITIZE_TESTS:-}" = "1" ]; then
   step "Native unit tests under the address and undefined-behaviour sanitizers"

@@ -9,18 +9,16 @@ set -uo pipefail
 [ $# -gt 0 ] || { echo "Usage: scripts/with-xvfb.sh CMD [ARGS...]" >&2; exit 64; }
 
 size=${VELMO_XVFB_SIZE:-1280x800x24}
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-
-Xvfb ":$display" -screen 0 "$size" -nolisten tcp -noreset >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts connections, so two
+# test runs on one machine never race for the same display.
+fifo_dir=$(mktemp -d)
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$fifo_dir/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
-for _ in $(seq 100); do
-  DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
-  echo "The X server for the tests (Xvfb :$display) did not start." >&2
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$fifo_dir"' EXIT
+display=$(timeout 20 head -n 1 "$fifo_dir/display")
+if [ -z "$display" ] || ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+  echo "The X server for the tests (Xvfb) did not start." >&2
   exit 70
 fi
 export DISPLAY=":$display"
