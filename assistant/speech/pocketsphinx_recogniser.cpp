@@ -56,11 +56,13 @@ void load(SharedDecoder& s) {
   // Speed: a 5 s utterance must come back well within the pause before the next one. The
   // phone-loop beam and skipping the second (flat) pass halve decoding time for a small loss
   // of accuracy. Noise removal is off because its noise estimate carries over from one call to
-  // the next, so that one user's recording would change how the next user's is heard.
-  std::vector<std::string> args = {"-hmm",      hmm.string(),  "-lm",           lm.string(),
-                                   "-dict",     dict.string(), "-logfn",        "/dev/null",
-                                   "-samprate", "16000",       "-remove_noise", "no",
-                                   "-pbeam",    "1e-30",       "-fwdflat",      "no"};
+  // the next, so that one user's recording would change how the next user's is heard. For the
+  // same reason the cepstral mean is taken from each utterance on its own ("batch", which fits
+  // decoding whole utterances) instead of being carried from call to call ("live").
+  std::vector<std::string> args = {"-hmm",          hmm.string(), "-lm",       lm.string(), "-dict",
+                                   dict.string(),   "-logfn",     "/dev/null", "-samprate", "16000",
+                                   "-remove_noise", "no",         "-cmn",      "batch",     "-pbeam",
+                                   "1e-30",         "-fwdflat",   "no"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   s.config.reset(cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), FALSE));

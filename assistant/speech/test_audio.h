@@ -80,7 +80,10 @@ inline std::string spoken_wav(const std::string& voice, const std::string& text,
   const auto raw = dir / "raw.wav";
   const auto out = dir / "out.wav";
   run_and_capture({"espeak-ng", "-v", voice, "-s", "130", "-w", raw.string(), text});
-  run_and_capture({"sox", raw.string(), "-r", std::to_string(rate), "-c", "1", "-b", "16", out.string()});
+  // -D: no dither. sox dithers by default when it reduces the sample size, which adds fresh random
+  // noise to every run, and the recogniser hears a different sentence now and then.
+  run_and_capture(
+      {"sox", "-D", raw.string(), "-r", std::to_string(rate), "-c", "1", "-b", "16", out.string()});
   return read_bytes(out);
 }
 

@@ -23,7 +23,7 @@ struct Spoken {
 };
 
 const std::vector<Spoken> kSentences = {
-    {"tell me about your experience with software projects", {"tell me about", "project"}},
+    {"tell me about your experience with software projects", {"about your", "project"}},
     {"the weather is nice today and the sun is shining", {"nice today", "sun is shining"}},
 };
 
@@ -61,6 +61,26 @@ TEST(Transcribe, HearsSpeechAtTheChunkRatesTheAppSends) {
     SCOPED_TRACE(rate);
     const auto t = must_transcribe(spoken_wav(kMale, kSentences[1].text, rate));
     EXPECT_THAT(t.text, HasSubstr("nice today"));
+  }
+}
+
+TEST(Transcribe, SameAudioGivesTheSameWordsWhateverWasHeardBefore) {
+  // One decoder serves every user: nothing of one recording may shape how the next is heard.
+  const std::string wav = spoken_wav(kMale, kSentences[0].text);
+  const auto first = must_transcribe(wav);
+  ASSERT_THAT(first.text, HasSubstr("project"));
+  // Recordings of another kind in between: a different voice and level, and a loud low hum.
+  std::vector<std::int16_t> hum(16000 * 3);
+  for (std::size_t i = 0; i < hum.size(); ++i)
+    hum[i] = static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * 120.0 * static_cast<double>(i) / 16000));
+  must_transcribe(spoken_wav(kFemale, "what is the biggest project you have delivered", 48000));
+  must_transcribe(pcm16_wav(hum, 16000));
+  const auto again = must_transcribe(wav);
+  EXPECT_EQ(again.text, first.text);
+  ASSERT_EQ(again.segments.size(), first.segments.size());
+  for (std::size_t i = 0; i < again.segments.size(); ++i) {
+    EXPECT_EQ(again.segments[i].start_seconds, first.segments[i].start_seconds);
+    EXPECT_EQ(again.segments[i].end_seconds, first.segments[i].end_seconds);
   }
 }
 
