@@ -2,8 +2,8 @@ import { useEffect } from 'react';
 import { BrowserRouter } from 'react-router-dom';
 
 import { AuthContext } from '../service/AuthContext';
-import { applyStoredCaptureHidden } from '../screens/captureHidden';
-import { AppRoutes } from '../screens/routes';
+import { applyStoredCaptureHidden } from '../shared/captureHidden';
+import { AppRoutes } from './routes';
 
 export function App() {
   useEffect(() => {

@@ -1,11 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import '../screens/fonts.css';
-import '../screens/theme.css';
-import '../screens/widgets.css';
-import { installLinkHandling } from '../screens/linkHandling';
-import { followThemeChanges } from '../screens/theme';
+import '../shared/fonts.css';
+import '../shared/theme.css';
+import '../shared/widgets.css';
+import { installLinkHandling } from '../shared/linkHandling';
+import { followThemeChanges } from '../shared/theme';
 import { isDesktopShell } from '../shell/bridge';
 import { App } from './App';
 

@@ -2,7 +2,7 @@ import { Check, Copy, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
-import { Logo } from '../screens/Logo';
+import { Logo } from '../shared/Logo';
 import { ServiceError } from '../service/ServiceError';
 import { serviceRequest } from '../service/serviceRequest';
 import { invokeShell } from '../shell/bridge';

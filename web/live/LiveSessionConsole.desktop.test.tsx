@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { resetCaptureHidingForTests } from '../screens/captureHidden';
+import { resetCaptureHidingForTests } from '../shared/captureHidden';
 import { sent, server } from '../test/server';
 import {
   answerRecord,

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
-import { applyCaptureHidden, readCaptureHidden } from '../screens/captureHidden';
+import { applyCaptureHidden, readCaptureHidden } from '../shared/captureHidden';
 import { invokeShell, isDesktopShell, listenShell } from '../shell/bridge';
 import {
   answerLine,

@@ -1,8 +1,8 @@
 import { Navigate } from 'react-router-dom';
 
 import { useCurrentAuth } from '../service/AuthContext';
-import { LoadingPage } from './LoadingPage';
-import { SignInScreen } from './SignInScreen';
+import { LoadingPage } from '../shared/LoadingPage';
+import { SignInScreen } from '../signin/SignInScreen';
 
 export function HomeRoute() {
   const { status } = useCurrentAuth();

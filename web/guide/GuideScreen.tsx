@@ -1,4 +1,4 @@
-import { Placeholder } from './Placeholder';
+import { Placeholder } from '../shared/Placeholder';
 
 export function GuideScreen() {
   return <Placeholder title="How to use Velmo" />;

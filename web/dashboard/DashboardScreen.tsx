@@ -1,7 +1,7 @@
-import { useCurrentAuth } from '../../service/AuthContext';
-import { AppearanceSettings } from '../AppearanceSettings';
-import { CaptureHiddenSwitch } from '../CaptureHiddenSwitch';
-import { Placeholder } from './Placeholder';
+import { useCurrentAuth } from '../service/AuthContext';
+import { AppearanceSettings } from '../shared/AppearanceSettings';
+import { CaptureHiddenSwitch } from '../shared/CaptureHiddenSwitch';
+import { Placeholder } from '../shared/Placeholder';
 import { StartInterviewForm } from './StartInterviewForm';
 
 export function DashboardScreen() {

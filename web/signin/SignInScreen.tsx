@@ -5,8 +5,8 @@ import { clearManualSignIn, exchangeSignInCode, signInWithPassword } from '../se
 import { useCurrentAuth } from '../service/AuthContext';
 import { connectPageUrl } from '../service/singleSignOn';
 import { isDesktopShell } from '../shell/bridge';
-import { Logo } from './Logo';
-import { OutsideLink } from './OutsideLink';
+import { Logo } from '../shared/Logo';
+import { OutsideLink } from '../shared/OutsideLink';
 import './SignInScreen.css';
 
 function failureText(error: unknown): string {

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { delay, http, HttpResponse } from 'msw';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { App } from '../app/App';
+import { App } from './App';
 import { navigation } from '../service/singleSignOn';
 import { api, server } from '../test/server';
 import { fakeShell } from '../test/shell';

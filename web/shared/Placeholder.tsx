@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 
-import { Logo } from '../Logo';
+import { Logo } from './Logo';
 
 /** Holds a route's place until its screen is built, so routing and guards work end to end. */
 export function Placeholder({ title, children }: { title: string; children?: ReactNode }) {

@@ -1,6 +1,6 @@
 import { useParams } from 'react-router-dom';
 
-import { Placeholder } from './Placeholder';
+import { Placeholder } from '../../shared/Placeholder';
 
 export function MobileCompanionView() {
   const { id = '' } = useParams();

@@ -2,21 +2,21 @@ import { Suspense } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 
 import { HomeRoute } from './HomeRoute';
-import { lazyScreen } from './lazyScreen';
-import { LoadingPage } from './LoadingPage';
+import { lazyScreen } from '../shared/lazyScreen';
+import { LoadingPage } from '../shared/LoadingPage';
 import { RequireSignIn } from './RequireSignIn';
 
 // Every screen but sign-in is its own chunk, fetched when first shown.
 const AnswerPanelView = lazyScreen(() => import('../live/AnswerPanelView').then((m) => m.AnswerPanelView));
 const DashboardScreen = lazyScreen(() =>
-  import('./placeholders/DashboardScreen').then((m) => m.DashboardScreen),
+  import('../dashboard/DashboardScreen').then((m) => m.DashboardScreen),
 );
-const GuideScreen = lazyScreen(() => import('./placeholders/GuideScreen').then((m) => m.GuideScreen));
+const GuideScreen = lazyScreen(() => import('../guide/GuideScreen').then((m) => m.GuideScreen));
 const LiveSessionConsole = lazyScreen(() =>
   import('../live/LiveSessionConsole').then((m) => m.LiveSessionConsole),
 );
 const MobileCompanionView = lazyScreen(() =>
-  import('./placeholders/MobileCompanionView').then((m) => m.MobileCompanionView),
+  import('../live/mobile/MobileCompanionView').then((m) => m.MobileCompanionView),
 );
 
 /** Every address of the front end; anything else goes home. */

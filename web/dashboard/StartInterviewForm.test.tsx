@@ -4,9 +4,9 @@ import { http, HttpResponse } from 'msw';
 import { MemoryRouter, Route, Routes, useParams } from 'react-router-dom';
 import { beforeEach, describe, expect, it } from 'vitest';
 
-import { api, server } from '../../test/server';
-import { storeTokens } from '../../test/tokens';
-import { sessionTitle } from '../startInterview';
+import { api, server } from '../test/server';
+import { storeTokens } from '../test/tokens';
+import { sessionTitle } from './startInterview';
 import { StartInterviewForm } from './StartInterviewForm';
 
 function Console() {

@@ -1,7 +1,7 @@
 import { type FormEvent, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
-import { type InterviewSetup, sessionTitle, startInterview } from '../startInterview';
+import { type InterviewSetup, sessionTitle, startInterview } from './startInterview';
 
 const empty: InterviewSetup = {
   company: '',
