@@ -134,7 +134,7 @@ void add_connect_routes(httplib::Server& server, Context& ctx) {
   server.Post("/velmo/connect", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto redirect = checked_redirect(ctx.config, req.get_param_value("redirect_uri"));
     if (!redirect) return refuse_redirect(res);
-    std::string email = trimmed(req.get_param_value("email"));
+    std::string email(trim(req.get_param_value("email")));
     auto user = check_login(ctx.store, email, req.get_param_value("password"));
     if (!user) return send_page(res, 401, "Sign in", form(*redirect, email, user.error()));
     std::string code = ctx.store.with([&](Db& db) { return issue_code(db, user.value().id); });

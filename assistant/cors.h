@@ -9,14 +9,11 @@
 #include <string_view>
 
 #include "assistant/http_common.h"
+#include "common/url.h"
 
 namespace velmo::assistant {
 
 inline constexpr std::string_view kDesktopOrigin = "velmo://localhost";
-
-// "scheme://host[:port]" in lower case from an absolute address; nothing when it is not one
-// (no scheme, user name in it, white space or back slashes).
-std::optional<std::string> origin_of(std::string_view url);
 
 bool is_allowed_origin(const ServiceConfig& config, std::string_view origin);
 

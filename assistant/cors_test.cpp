@@ -19,7 +19,9 @@ TEST(Origins, LoopbackDesktopAndConfiguredOnly) {
         Case{"HTTP://LOCALHOST:8765", true}, Case{"https://velmo.example", true},
         Case{"http://localhost.evil.example", false}, Case{"http://evil.example", false},
         Case{"https://velmo.example.evil", false}, Case{"velmo://evil", false}, Case{"null", false},
-        Case{"", false}, Case{"file://", false}}) {
+        Case{"", false}, Case{"file://", false}, Case{"http://user@localhost:8765", false},
+        Case{"https://velmo.example@localhost", false}, Case{"http://localhost:8765/path", false},
+        Case{"http://localhost\\@evil.example", false}}) {
     EXPECT_EQ(is_allowed_origin(config, origin), allowed) << origin;
   }
 }

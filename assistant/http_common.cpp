@@ -20,7 +20,7 @@ void send_error(httplib::Response& res, int status, std::string_view detail) {
 
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res,
                                      bool empty_is_object) {
-  if (trimmed(req.body).empty() && empty_is_object) return json::object();
+  if (trim(req.body).empty() && empty_is_object) return json::object();
   if (is_multipart(req)) {
     send_error(res, 415, "This call takes a JSON body, not a form. Send the fields as JSON.");
     return std::nullopt;
@@ -43,7 +43,7 @@ std::string bearer_token(const httplib::Request& req) {
       return {};
     }
   }
-  return trimmed(std::string_view(header).substr(kPrefix.size()));
+  return std::string(trim(std::string_view(header).substr(kPrefix.size())));
 }
 
 std::optional<std::int64_t> require_user(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -100,13 +100,6 @@ Result<std::optional<std::int64_t>> id_field(const json& body, const char* name)
   }
   if (!id) return R::fail(std::string("Send ") + name + " as the id of a record.");
   return R::ok(id);
-}
-
-std::string trimmed(std::string_view text) {
-  auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 bool is_multipart(const httplib::Request& req) { return req.is_multipart_form_data(); }

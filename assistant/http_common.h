@@ -13,6 +13,7 @@
 
 #include "assistant/store.h"
 #include "common/result.h"
+#include "common/text.h"
 
 namespace velmo::assistant {
 
@@ -58,8 +59,6 @@ Result<std::optional<std::string>> text_field(const json& body, const char* name
 Result<std::optional<bool>> bool_field(const json& body, const char* name);
 // An id given as a number or as decimal text.
 Result<std::optional<std::int64_t>> id_field(const json& body, const char* name);
-
-std::string trimmed(std::string_view text);
 
 // A multipart request's part, when the request is multipart and has it.
 const httplib::MultipartFormData* form_part(const httplib::Request& req, const char* name);

@@ -25,7 +25,7 @@ void add_account_routes(httplib::Server& server, Context& ctx) {
     if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
       return send_error(res, 422, "Enter your e-mail and password.");
     }
-    auto user = check_login(ctx.store, trimmed(email->get<std::string>()), password->get<std::string>());
+    auto user = check_login(ctx.store, trim(email->get<std::string>()), password->get<std::string>());
     if (!user) return send_error(res, 401, user.error());
     auto tokens = ctx.store.with(
         [&](Db& db) { return issue_tokens(db, user.value().id, ctx.config.access_lifetime_ms); });
@@ -35,7 +35,7 @@ void add_account_routes(httplib::Server& server, Context& ctx) {
   server.Post("/api/v1/velmo/sso/exchange", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = read_json_object(req, res, false);
     if (!body) return;
-    std::string code = trimmed(string_or_empty(*body, "code"));
+    std::string code(trim(string_or_empty(*body, "code")));
     auto signed_in = ctx.store.with([&](Db& db) -> std::optional<json> {
       auto user_id = redeem_code(db, code);
       auto user = user_id ? find_user(db, *user_id) : std::nullopt;

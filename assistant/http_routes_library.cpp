@@ -16,7 +16,7 @@ std::string clean_filename(std::string_view name, std::string_view fallback) {
   for (char c : name) {
     if (static_cast<unsigned char>(c) >= ' ' && c != 0x7f) out += c;
   }
-  out = trimmed(out);
+  out = trim(out);
   if (out.size() > 255) out.resize(255);
   return out.empty() || out == "." || out == ".." ? std::string(fallback) : out;
 }
@@ -89,7 +89,7 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
   if (!is_multipart(req)) return send_error(res, 415, "Send the problem report as a form.");
   auto part_text = [&](const char* name, std::size_t max) {
     const auto* part = form_part(req, name);
-    std::string text = part ? trimmed(part->content) : std::string();
+    std::string text = part ? std::string(trim(part->content)) : std::string();
     if (utf8_length(text) > max) text.resize(max);
     return text;
   };

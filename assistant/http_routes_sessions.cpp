@@ -36,7 +36,7 @@ bool read_text(const json& body, httplib::Response& res, const char* name, std::
     send_error(res, 422, value.error());
     return false;
   }
-  if (value.value()) out = trimmed(*value.value());
+  if (value.value()) out = trim(*value.value());
   return true;
 }
 
@@ -326,7 +326,7 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
           return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
         }
         const auto* language = form_part(req, "language");
-        std::string code = language ? trimmed(language->content) : std::string("en");
+        std::string code = language ? std::string(trim(language->content)) : std::string("en");
         TranscribeRequest request;
         request.audio = audio->content;
         request.content_type =

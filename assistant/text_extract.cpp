@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "assistant/answers/answerer.h"
+#include "common/text.h"
 
 namespace velmo::assistant {
 namespace {
@@ -36,15 +37,8 @@ bool is_picture(const std::string& ext) {
          ext == "tif" || ext == "tiff";
 }
 
-std::string trim(std::string text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 std::string ocr(std::string_view picture) {
-  return trim(answer_from_screenshot(picture, AnswerContext{}).text_read);
+  return std::string(trim(answer_from_screenshot(picture, AnswerContext{}).text_read));
 }
 
 void quiet_poppler(const std::string&, void*) {}
@@ -86,14 +80,14 @@ Result<std::string> pdf_text(std::string_view name, std::string_view bytes) {
     std::unique_ptr<poppler::page> page(doc->create_page(i));
     if (!page) continue;
     auto utf8 = page->text().to_utf8();
-    std::string page_text = trim(std::string(utf8.begin(), utf8.end()));
+    std::string page_text(trim(std::string(utf8.begin(), utf8.end())));
     if (page_text.empty() && scanned < kMaxScannedPages) {
       ++scanned;
       page_text = render_and_read(*page);
     }
     if (!page_text.empty()) text += page_text + "\n\n";
   }
-  return Result<std::string>::ok(trim(text));
+  return Result<std::string>::ok(std::string(trim(text)));
 }
 
 Result<std::string> docx_text(std::string_view name, std::string_view bytes) {
@@ -125,7 +119,7 @@ Result<std::string> docx_text(std::string_view name, std::string_view bytes) {
   zip_int64_t got = zip_fread(file, xml.data(), xml.size());
   zip_fclose(file);
   if (got != static_cast<zip_int64_t>(xml.size())) return unreadable();
-  return Result<std::string>::ok(trim(docx_xml_text(xml)));
+  return Result<std::string>::ok(std::string(trim(docx_xml_text(xml))));
 }
 
 void append_entity(std::string& out, std::string_view entity) {

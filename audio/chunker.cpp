@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "audio/base64.h"
+#include "common/base64.h"
 
 namespace velmo::audio {
 

@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "audio/base64.h"
 #include "audio/test_support.h"
 
 namespace velmo::audio {
@@ -135,22 +134,6 @@ TEST(Chunker, PayloadHasSourceRateAndPcmInThatOrder) {
   // 32767 and -32767 as little-endian bytes: FF 7F 01 80.
   ASSERT_EQ(events.chunks().size(), 1u);
   EXPECT_EQ(events.chunks()[0].raw, R"({"source":"a \"quoted\" name","rate":2,"pcm":"/38BgA=="})");
-}
-
-TEST(Base64, MatchesTheStandardVectors) {
-  struct Case {
-    std::string in, out;
-  };
-  for (const Case& c : std::vector<Case>{{"", ""},
-                                         {"f", "Zg=="},
-                                         {"fo", "Zm8="},
-                                         {"foo", "Zm9v"},
-                                         {"foob", "Zm9vYg=="},
-                                         {"\xfb\xff", "+/8="}}) {
-    std::string out;
-    append_base64(out, {reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size()});
-    EXPECT_EQ(out, c.out) << c.in;
-  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "capture/screenshots.h"
 #include "capture/x11_screens.h"
 #include "capture/xvfb_for_tests.h"
+#include "common/base64.h"
 
 #include <X11/Xlib.h>
 
@@ -185,7 +186,7 @@ BENCHMARK(BM_StageEncode)
 void BM_StageBase64(benchmark::State& state) {
   LibdeflatePng encoder;
   const std::string png = encoder.encode_png(scaled_screen()).value();
-  for (auto _ : state) benchmark::DoNotOptimize(base64_encode(png));
+  for (auto _ : state) benchmark::DoNotOptimize(velmo::base64_encode(png));
 }
 BENCHMARK(BM_StageBase64)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -11,6 +11,7 @@
 #include "capture/linear_scale.h"
 #include "capture/png_base64.h"
 #include "capture/png_test_support.h"
+#include "common/base64.h"
 
 namespace velmo::capture {
 namespace {

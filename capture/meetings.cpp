@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/process.h"
+#include "common/text.h"
 
 namespace velmo::capture {
 namespace {
@@ -77,14 +78,6 @@ std::string decode_utf8_lossy(std::string_view in) {
     i += n;
   }
   return out;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace

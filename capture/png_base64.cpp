@@ -1,5 +1,7 @@
 #include "capture/png_base64.h"
 
+#include "common/base64.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -28,32 +30,6 @@ ImageSize png_size_for(int width, int height) {
     new_height = std::numeric_limits<int>::max();
   }
   return {kMaxPngWidth, static_cast<int>(new_height)};
-}
-
-std::string base64_encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.resize((bytes.size() + 2) / 3 * 4);
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t i = 0;
-  std::size_t o = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t triple = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-    out[o++] = kAlphabet[(triple >> 18) & 63];
-    out[o++] = kAlphabet[(triple >> 12) & 63];
-    out[o++] = kAlphabet[(triple >> 6) & 63];
-    out[o++] = kAlphabet[triple & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t triple = std::uint32_t{in[i]} << 16;
-    if (rest == 2) triple |= std::uint32_t{in[i + 1]} << 8;
-    out[o++] = kAlphabet[(triple >> 18) & 63];
-    out[o++] = kAlphabet[(triple >> 12) & 63];
-    out[o++] = rest == 2 ? kAlphabet[(triple >> 6) & 63] : '=';
-    out[o++] = '=';
-  }
-  return out;
 }
 
 Result<std::string> png_base64(const PixelView& image, ImageEncoder& encoder) {

@@ -22,9 +22,6 @@ struct ImageSize {
 // in single precision, truncated, and never 0.
 ImageSize png_size_for(int width, int height);
 
-// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
-std::string base64_encode(std::string_view bytes);
-
 // Scales when needed, writes PNG, and returns its Base64 text or the image library's sentence.
 Result<std::string> png_base64(const PixelView& image, ImageEncoder& encoder);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/base64.h"
+
 namespace velmo::capture {
 namespace {
 
@@ -25,23 +27,6 @@ TEST(PngSize, WidthAbove1600ScalesWithTruncatedSinglePrecisionHeight) {
   for (const auto& c : cases) {
     EXPECT_EQ(png_size_for(c.width, c.height), c.expected) << c.width << "x" << c.height;
   }
-}
-
-TEST(Base64, StandardAlphabetWithPaddingAndNoLineBreaks) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-      {"\xfb\xff", "+/8="},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out) << in;
-  const std::string long_text = base64_encode(std::string(300, '\x01'));
-  EXPECT_EQ(long_text.size(), 400u);
-  EXPECT_EQ(long_text.find('\n'), std::string::npos);
 }
 
 // Writes "png WxH" for the picture it is given, so a test can tell what reached the encoder.

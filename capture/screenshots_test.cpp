@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/png_base64.h"
+#include "common/base64.h"
 #include "shell/hidden.h"
 
 namespace velmo::capture {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "common/url.h"
 #include "shell/app.h"
 #include "shell/app_config.h"
 #include "shell/capture_hidden.h"
@@ -14,7 +15,6 @@
 #include "shell/gtk_shell.h"
 #include "shell/main_window.h"
 #include "shell/panel.h"
-#include "shell/url.h"
 #if VELMO_HAVE_AUDIO
 #include "audio/commands.h"
 #endif

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "common/url.h"
 #include "shell/logging.h"
-#include "shell/url.h"
 
 namespace velmo::shell {
 
@@ -24,7 +24,9 @@ void open_in_browser(const std::string& address, Opener& opener) {
 
 bool allow_navigation(const std::string& address, const LinkPolicySettings& settings, Opener& opener) {
   const auto url = parse_url(address);
-  if (url) {
+  // An address with user-info ("https://korvane.example@elsewhere.test/") is never the app's own:
+  // it goes to the system, which shows the user the host it really names.
+  if (url && !url->has_user_info) {
     static constexpr std::array<std::string_view, 4> inner = {"blob", "data", "about", "asset"};
     if (std::find(inner.begin(), inner.end(), url->scheme) != inner.end() ||
         url->scheme == settings.own_scheme) {

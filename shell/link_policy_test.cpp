@@ -34,6 +34,12 @@ TEST(LinkPolicy, DecidesWhatTheMainWindowLoadsAndWhatGoesToTheSystem) {
       {"https://evil.korvane.example/", false, true},
       {"https://korvane.example.evil.test/", false, true},
       {"https://elsewhere.test/page", false, true},
+      // User-info never makes an address the app's own, whichever host it names.
+      {"https://korvane.example@elsewhere.test/", false, true},
+      {"https://user@korvane.example/", false, true},
+      {"http://user@localhost:3000/", false, true},
+      {"https://elsewhere.test\\@korvane.example/", false,
+       false},  // a browser reads the host before the back slash
       {"mailto:help@korvane.example", false, true},
       {"tel:+441234567", false, true},
       {"file:///etc/passwd", false, false},

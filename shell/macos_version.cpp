@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/process.h"
+#include "common/text.h"
 
 namespace velmo::shell {
 namespace {
@@ -31,14 +32,6 @@ bool is_valid_utf8(std::string_view text) {
     i += extra + 1;
   }
   return true;
-}
-
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\n\r\f\v";
-  const auto first = s.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(ws);
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace

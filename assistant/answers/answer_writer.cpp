@@ -157,7 +157,7 @@ std::vector<std::string> requested_mentions(std::string_view instructions) {
     for (std::string_view verb : {"mention", "highlight", "emphasise", "emphasize", "stress", "bring up"}) {
       const auto vw = words_of(verb);
       if (words.size() > vw.size() && std::equal(vw.begin(), vw.end(), words.begin())) {
-        std::string rest = trim(trim(sentence).substr(verb.size()));
+        std::string rest(trim(trim(sentence).substr(verb.size())));
         if (!ends_sentence(rest)) rest += '.';
         out.push_back("I would also " + std::string(verb) + " " + rest);
         break;
@@ -168,7 +168,7 @@ std::vector<std::string> requested_mentions(std::string_view instructions) {
 }
 
 std::string role_phrase(const AnswerContext& c) {
-  const std::string role = trim(c.role), company = trim(c.company);
+  const std::string role(trim(c.role)), company(trim(c.company));
   if (!role.empty() && !company.empty()) return "the " + role + " role at " + company;
   if (!role.empty()) return "the " + role + " role";
   if (!company.empty()) return "this role at " + company;

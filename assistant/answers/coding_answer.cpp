@@ -223,7 +223,7 @@ std::string skeleton(const std::string& tag, const std::vector<std::string>& nam
 
 // The task as one line for a comment: no line breaks, no comment terminators, not too long.
 std::string task_line(std::string_view question) {
-  const std::string q = trim(question);
+  const std::string q(trim(question));
   std::string t;
   for (std::size_t i = 0; i < q.size(); ++i) {
     const char c = q[i];

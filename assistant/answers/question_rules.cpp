@@ -57,7 +57,7 @@ bool opens_with(const Words& w, std::size_t at, std::string_view phrase) {
 }  // namespace
 
 bool is_question(std::string_view line) {
-  const std::string text = trim(line);
+  const std::string text(trim(line));
   if (text.empty()) return false;
   if (text.back() == '?') return words_of(text).size() >= 1;
   const Words w = words_of(text);

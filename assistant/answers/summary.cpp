@@ -13,7 +13,7 @@ constexpr std::size_t kGistChars = 220;
 std::string gist(const std::string& answer) {
   std::string text = answer.substr(0, answer.find("```"));
   const auto sentences = sentences_of(text);
-  std::string g = sentences.empty() ? trim(text) : sentences.front();
+  std::string g = sentences.empty() ? std::string(trim(text)) : sentences.front();
   if (g.size() > kGistChars) {
     g.resize(kGistChars - 3);
     while (!g.empty() && (static_cast<unsigned char>(g.back()) & 0xC0) == 0x80) g.pop_back();
@@ -35,11 +35,11 @@ std::string summarise(const std::vector<SummaryLine>& lines, const std::vector<S
   std::vector<std::string> questions;
   for (const auto& l : lines) {
     (l.speaker == "user" ? from_user : from_interviewer) += 1;
-    if (l.is_question && !trim(l.text).empty()) questions.push_back(trim(l.text));
+    if (l.is_question && !trim(l.text).empty()) questions.emplace_back(trim(l.text));
   }
   std::map<std::string, std::vector<const SummaryAnswer*>> by_question;
   std::vector<const SummaryAnswer*> others;  // screenshots, and answers to lines no longer listed
-  for (const auto& a : answers) by_question[trim(a.question)].push_back(&a);
+  for (const auto& a : answers) by_question[std::string(trim(a.question))].push_back(&a);
 
   if (lines.empty() && answers.empty()) return "Nothing was said or asked in this session.";
 

@@ -23,7 +23,7 @@ std::string read_text(std::string_view picture) {
   TempFile file(picture);
   if (!file.ok()) return {};
   auto out = run_and_capture({"tesseract", file.path(), "stdout", "-l", "eng"});
-  return out ? trim(out.value()) : std::string();
+  return out ? std::string(trim(out.value())) : std::string();
 }
 
 // The lines of the picture's text, trimmed, without blank ones.
@@ -34,7 +34,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     auto end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     if (auto line = trim(std::string_view(text).substr(start, end - start)); !line.empty())
-      lines.push_back(line);
+      lines.emplace_back(line);
     start = end + 1;
   }
   return lines;

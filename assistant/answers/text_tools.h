@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
+
 namespace velmo::assistant {
 
 // Lower-case words of letters, digits, '+' and '#' (so "c++" and "c#" survive), in order.
@@ -15,8 +17,6 @@ std::vector<std::string> terms_of(std::string_view text);
 
 // Sentences and bullet points of a text, trimmed, bullet marks removed, at least three words.
 std::vector<std::string> sentences_of(std::string_view text);
-
-std::string trim(std::string_view s);
 
 // Okapi BM25 over a fixed set of short passages.
 class Bm25 {
