@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "shell/bridge/bridge_message.h"
 #include "shell/capture_hidden.h"
 #include "shell/hidden.h"
 #include "shell/main_window.h"
@@ -338,25 +339,36 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                                      "Velmo accepts commands only from its own pages.");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->handle_message(*window, text, reply, jsc_value_get_context(value));
-  g_free(text);
+  // Nothing may be thrown into GLib's signal emission: whatever goes wrong, the call is answered.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  try {
+    gchar* text = jsc_value_to_string(value);
+    const std::string message = text ? text : "";
+    g_free(text);
+    self->handle_message(*window, message, reply, jsc_value_get_context(value), answered);
+  } catch (...) {
+    if (!answered->exchange(true)) {
+      webkit_script_message_reply_return_error_message(
+          reply, "Velmo could not handle a call from its page. Reload the window.");
+    }
+  }
   return TRUE;
 }
 
 void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMessageReply* reply,
-                              JSCContext* context) {
-  const Json message = Json::parse(text, nullptr, false);
+                              JSCContext* context, std::shared_ptr<std::atomic<bool>> answered) {
   const auto answer = [reply = webkit_script_message_reply_ref(reply),
-                       context = JSC_CONTEXT(g_object_ref(context))](CommandResult result) {
-    auto deliver = [reply, context, result = std::move(result)] {
-      if (result) {
-        const std::string json = result.value().dump();
-        JSCValue* value = jsc_value_new_string(context, json.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+                       context = JSC_CONTEXT(g_object_ref(context)), answered](CommandResult result) {
+    auto deliver = [reply, context, answered, result = std::move(result)] {
+      if (!answered->exchange(true)) {
+        if (result) {
+          const std::string json = result.value().dump();
+          JSCValue* value = jsc_value_new_string(context, json.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        }
       }
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
@@ -367,29 +379,28 @@ void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMess
       post(std::move(deliver));
   };
 
-  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
-    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+  auto parsed = parse_bridge_message(text);
+  if (!parsed) {
+    answer(CommandResult::fail(parsed.error()));
     return;
   }
-  const std::string kind = message["kind"].get<std::string>();
-  if (kind == "open") {
-    const std::string url = message.value("url", "");
-    if (!may_hand_to_system(url)) {
+  if (const auto* open = std::get_if<OpenMessage>(&parsed.value())) {
+    if (!may_hand_to_system(open->url)) {
       answer(CommandResult::fail("Velmo opens only web, e-mail and telephone addresses in other programs."));
       return;
     }
-    open_in_browser(url, *options_.opener);
+    open_in_browser(open->url, *options_.opener);
     answer(CommandResult::ok(nullptr));
     return;
   }
-  if (kind != "invoke" || !message.contains("command") || !message["command"].is_string() ||
-      dispatcher_ == nullptr) {
-    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+  auto& invoke = std::get<InvokeMessage>(parsed.value());
+  if (dispatcher_ == nullptr) {
+    answer(CommandResult::fail(kUnreadableCall));
     return;
   }
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  Json args = std::move(invoke.args);
   if (args.is_null()) args = Json::object();
-  dispatcher_->dispatch(message["command"].get<std::string>(), std::move(args), answer);
+  dispatcher_->dispatch(invoke.command, std::move(args), answer);
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -3,6 +3,7 @@
 // front end, the command bridge into those pages, and event delivery to them.
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,7 +81,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status create_on_main(const WindowSpec& spec);
   bool is_embedded_address(const std::string& address) const;
   void handle_message(Window& window, const std::string& text, WebKitScriptMessageReply* reply,
-                      JSCContext* context);
+                      JSCContext* context, std::shared_ptr<std::atomic<bool>> answered);
   Window* find(std::string_view label);
 
   GtkApplication* app_;

@@ -246,6 +246,28 @@ TEST_F(GtkShellTest, ThePageCallsCommandsAndGetsOneAnswerEach) {
       << cannot.text;
 }
 
+TEST_F(GtkShellTest, MalformedBridgeMessagesGetAnErrorAndTheAppLives) {
+  // Posted straight to the native handler from the bridge's own world, as a page that reached
+  // it could; each answer is an error, and the app still answers afterwards.
+  for (const char* message : {
+           R"({"kind":"open","url":5})",
+           R"({"kind":"open","url":null})",
+           R"({"kind":"open"})",
+           R"({"kind":"invoke","command":5})",
+           R"({"kind":7})",
+           R"([1,2])",
+           "not json",
+       }) {
+    const auto answer = run_js(main_,
+                               "try { await window.webkit.messageHandlers.velmo.postMessage(" +
+                                   nlohmann::json(std::string(message)).dump() +
+                                   "); return 'answered'; } catch (e) { return 'refused: ' + e.message; }",
+                               "velmo-bridge");
+    EXPECT_EQ(answer.text.rfind("\"refused: ", 0), 0u) << message << " -> " << answer.text;
+  }
+  EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('is_hidden');").text, "false");
+}
+
 TEST_F(GtkShellTest, EventsReachEveryWindowAndThePanelAnnouncesItsOwnClose) {
   run_js(main_,
          "window.velmoShell.listen('panel-opened', () => window.received.push('opened'));"
