@@ -53,6 +53,40 @@ TEST(Dispatcher, UnknownNamesFailOnceWithTheName) {
   EXPECT_NE(answers.results[0].error().find("format_disk"), std::string::npos);
 }
 
+TEST(Dispatcher, ArgumentsThatAreNotAnObjectAreRefusedBeforeTheBodyRuns) {
+  WorkerPool pool(2);
+  CommandTable table;
+  std::atomic<int> ran{0};
+  std::vector<Json> seen;
+  table.add("stop_audio_capture", CommandThread::worker, [&](const Json&) {
+    ++ran;
+    return CommandResult::ok("Stopped audio capture");
+  });
+  table.add("set_hidden", CommandThread::main, [&](const Json& args) {
+    seen.push_back(args);
+    return CommandResult::ok(true);
+  });
+  Dispatcher dispatcher(std::move(table), pool);
+  for (const char* command : {"stop_audio_capture", "set_hidden"}) {
+    for (const Json& args : {Json("mic"), Json::array({"mic"}), Json(5), Json(true)}) {
+      Answers answers;
+      dispatcher.dispatch(command, args, answers.reply());
+      answers.wait_for(1);
+      ASSERT_FALSE(answers.results[0]) << command << args;
+      EXPECT_NE(answers.results[0].error().find(command), std::string::npos) << answers.results[0].error();
+      EXPECT_EQ(answers.results[0].error().back(), '.');
+    }
+  }
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(seen.empty());
+
+  // No arguments at all reads as an empty object.
+  Answers answers;
+  dispatcher.dispatch("set_hidden", Json(), answers.reply());
+  ASSERT_TRUE(answers.results.at(0));
+  EXPECT_EQ(seen, std::vector<Json>{Json::object()});
+}
+
 TEST(Dispatcher, WorkerCommandsRunSideBySideAndEachIsAnsweredOnce) {
   WorkerPool pool(4);
   CommandTable table;

@@ -398,9 +398,7 @@ void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMess
     answer(CommandResult::fail(kUnreadableCall));
     return;
   }
-  Json args = std::move(invoke.args);
-  if (args.is_null()) args = Json::object();
-  dispatcher_->dispatch(invoke.command, std::move(args), answer);
+  dispatcher_->dispatch(invoke.command, std::move(invoke.args), answer);
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -254,6 +254,8 @@ TEST_F(GtkShellTest, MalformedBridgeMessagesGetAnErrorAndTheAppLives) {
            R"({"kind":"open","url":null})",
            R"({"kind":"open"})",
            R"({"kind":"invoke","command":5})",
+           R"({"kind":"invoke","command":"is_hidden","args":"mic"})",
+           R"({"kind":"invoke","command":"stop_audio_capture","args":["mic"]})",
            R"({"kind":7})",
            R"([1,2])",
            "not json",
