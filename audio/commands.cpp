@@ -14,13 +14,13 @@ using shell::Json;
 
 void register_commands(shell::CommandTable& table, shell::EventEmitter& events, AudioState& state,
                        AudioHost& host) {
-  table.add("list_audio_devices", CommandThread::worker,
+  table.add("list_audio_devices", CommandThread::blocking,
             [&host](const Json&) { return CommandResult::ok(list_audio_devices_now(host)); });
 
-  table.add("audio_setup", CommandThread::worker,
+  table.add("audio_setup", CommandThread::blocking,
             [&host](const Json&) { return CommandResult::ok(audio_setup_now(host)); });
 
-  table.add("start_audio_capture", CommandThread::worker, [&](const Json& args) {
+  table.add("start_audio_capture", CommandThread::blocking, [&](const Json& args) {
     auto device_name = shell::optional_string(args, "deviceName", "start_audio_capture");
     if (!device_name) return CommandResult::fail(device_name.error());
     auto source_arg = shell::optional_string(args, "source", "start_audio_capture");
@@ -33,7 +33,7 @@ void register_commands(shell::CommandTable& table, shell::EventEmitter& events, 
     return CommandResult::ok("Recording " + source);
   });
 
-  table.add("start_system_audio", CommandThread::worker, [&](const Json&) {
+  table.add("start_system_audio", CommandThread::blocking, [&](const Json&) {
     auto result = start_system_audio_now(state, host, events);
     if (!result) return CommandResult::fail(result.error());
     return CommandResult::ok(result.value());

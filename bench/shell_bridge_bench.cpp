@@ -185,7 +185,8 @@ int bench_main(int calls, int events) {
     return Result<nlohmann::json>::ok(nullptr);
   });
   WorkerPool pool(std::max(4u, std::thread::hardware_concurrency()));
-  Dispatcher dispatcher(std::move(table), pool);
+  WorkerPool blocking_pool(2, WorkerPool::Growth::on_demand);
+  Dispatcher dispatcher(std::move(table), pool, blocking_pool);
   shell.set_dispatcher(&dispatcher);
 
   if (!open_main(shell)) return 1;

@@ -36,7 +36,8 @@ void Dispatcher::dispatch(const std::string& command, Json args, Reply reply) co
     reply(run_guarded(*found, command, args));
     return;
   }
-  pool_.submit([found, command, args = std::move(args), reply = std::move(reply)] {
+  WorkerPool& pool = found->thread == CommandThread::blocking ? blocking_ : commands_;
+  pool.submit([found, command, args = std::move(args), reply = std::move(reply)] {
     reply(run_guarded(*found, command, args));
   });
 }

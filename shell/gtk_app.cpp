@@ -30,6 +30,7 @@ struct App {
   bool automation = false;
   std::unique_ptr<GtkShell> shell;
   std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<WorkerPool> blocking_pool;
   std::unique_ptr<Dispatcher> dispatcher;
   std::string failure;
 };
@@ -64,7 +65,8 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   velmo::capture::register_commands(table, shell);
 #endif
   app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));
-  app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool);
+  app->blocking_pool = std::make_unique<WorkerPool>(2, WorkerPool::Growth::on_demand);
+  app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool, *app->blocking_pool);
   shell.set_dispatcher(app->dispatcher.get());
 
   if (shell.automated()) {

@@ -192,7 +192,7 @@ class GtkShellTest : public ::testing::Test {
     CommandTable table = CommandTable::with_placeholders();
     register_capture_hidden_commands(table, *shell_);
     register_panel_commands(table, *shell_, *shell_);
-    dispatcher_ = std::make_unique<Dispatcher>(std::move(table), pool_);
+    dispatcher_ = std::make_unique<Dispatcher>(std::move(table), pool_, blocking_pool_);
     shell_->set_dispatcher(dispatcher_.get());
     ASSERT_TRUE(open_main(*shell_));
     main_ = shell_->web_view("main");
@@ -219,6 +219,7 @@ class GtkShellTest : public ::testing::Test {
   LoopbackSite site_;
   GioOpener opener_;
   WorkerPool pool_{4};
+  WorkerPool blocking_pool_{1, WorkerPool::Growth::on_demand};
   GtkApplication* app_ = nullptr;
   std::unique_ptr<GtkShell> shell_;
   std::unique_ptr<Dispatcher> dispatcher_;
