@@ -3,7 +3,6 @@
 #include "audio/audio_state.h"
 #include "audio/devices.h"
 #include "audio/microphone.h"
-#include "audio/platform_host.h"
 #include "audio/system_audio.h"
 
 namespace velmo::audio {
@@ -48,14 +47,6 @@ void register_commands(shell::CommandTable& table, shell::EventEmitter& events, 
     std::size_t stopped = state.stop_source(name ? std::optional<std::string_view>(*name) : std::nullopt);
     return CommandResult::ok(stopped > 0 ? "Stopped audio capture" : "No active audio capture");
   });
-}
-
-void register_commands(shell::CommandTable& table, shell::EventEmitter& events) {
-  // One registry and one host for the whole process, deliberately never destroyed: capture
-  // threads are detached and may still be releasing their streams while the process exits.
-  static AudioState* state = new AudioState();
-  static AudioHost* host = make_platform_audio_host().release();
-  register_commands(table, events, *state, *host);
 }
 
 }  // namespace velmo::audio

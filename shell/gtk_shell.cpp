@@ -7,7 +7,6 @@
 
 #include "shell/bridge/bridge_message.h"
 #include "shell/capture_hidden.h"
-#include "shell/hidden.h"
 #include "shell/main_window.h"
 #include "shell/x11_window_id.h"
 
@@ -459,7 +458,7 @@ WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpo
   // session only views created for it.
   auto* self = static_cast<GtkShell*>(data);
   if (self->find(kMainLabel) == nullptr) {
-    if (!self->create_on_main(main_window_spec(hidden_flag()))) return nullptr;
+    if (!self->create_on_main(self->make_main_ ? self->make_main_() : main_window_now())) return nullptr;
     // The window holds the application from now on; start-up held it until this moment.
     g_application_release(G_APPLICATION(self->app_));
   }

@@ -56,8 +56,12 @@ class GtkShell final : public WindowShell, public EventEmitter {
   // EventEmitter
   void emit_json(std::string_view event, std::string payload_json) override;
 
-  // Under automation the main window is opened by the automation session, not at start-up.
+  // Under automation the main window is opened by the automation session, not at start-up:
+  // `make_main` builds its spec when the session asks.
   bool automated() const { return options_.automation; }
+  void set_automation_main_window(std::function<WindowSpec()> make_main) {
+    make_main_ = std::move(make_main);
+  }
 
   // For the binding's own tests and for automation: the web view of a window, main thread only.
   WebKitWebView* web_view(std::string_view label);
@@ -88,6 +92,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
   GtkShellOptions options_;
   WebKitWebContext* context_ = nullptr;
   const Dispatcher* dispatcher_ = nullptr;
+  std::function<WindowSpec()> make_main_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;  // main thread only
 };
 

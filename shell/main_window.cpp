@@ -18,6 +18,14 @@ WindowSpec main_window_spec(bool protect) {
   return spec;
 }
 
-Status open_main(WindowShell& windows) { return windows.create_window(main_window_spec(hidden_flag())); }
+WindowSpec main_window_now(std::function<void()> on_closed) {
+  WindowSpec spec = main_window_spec(hidden_flag());
+  spec.on_destroyed = std::move(on_closed);
+  return spec;
+}
+
+Status open_main(WindowShell& windows, std::function<void()> on_closed) {
+  return windows.create_window(main_window_now(std::move(on_closed)));
+}
 
 }  // namespace velmo::shell
