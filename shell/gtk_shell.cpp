@@ -217,6 +217,15 @@ std::vector<WindowInfo> GtkShell::windows() {
   });
 }
 
+Status GtkShell::load(std::string_view label, std::string_view path) {
+  return on_main<Status>([this, key = std::string(label), address = page_address(path)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    webkit_web_view_load_uri(window->view, address.c_str());
+    return ok_status();
+  });
+}
+
 Status GtkShell::unminimise(std::string_view label) {
   return on_main<Status>([this, key = std::string(label)] {
     Window* window = find(key);

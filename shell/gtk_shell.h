@@ -45,6 +45,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status create_window(const WindowSpec& spec) override;
   bool has_window(std::string_view label) override;
   std::vector<WindowInfo> windows() override;
+  Status load(std::string_view label, std::string_view path) override;
   Status unminimise(std::string_view label) override;
   Status show(std::string_view label) override;
   Status focus(std::string_view label) override;

@@ -290,6 +290,14 @@ TEST_F(GtkShellTest, EventsReachEveryWindowAndThePanelAnnouncesItsOwnClose) {
   EXPECT_TRUE(spin_until([&] { return run_js(panel, "return window.got;").text == "[7]"; }));
   EXPECT_TRUE(spin_until([&] { return run_js(main_, "return window.received;").text == R"(["opened",7])"; }));
 
+  // Asked for another session, the open panel follows it, and nothing is announced.
+  EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('open_panel', {sessionId: 'b2'});").text,
+            "null");
+  EXPECT_TRUE(spin_until(
+      [&] { return run_js(panel, "return location.href;").text == "\"velmo://localhost/panel/b2\""; }));
+  ASSERT_TRUE(wait_for_bridge(panel));
+  EXPECT_EQ(shell_->windows().size(), 2u);
+
   // The panel's own close button.
   auto windows = shell_->windows();
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(panel));

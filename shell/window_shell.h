@@ -49,6 +49,8 @@ class WindowShell {
   virtual std::vector<WindowInfo> windows() = 0;
 
   // Requests; failures carry the toolkit's sentence.
+  // Shows another page of the embedded front end in the window (`path` as in WindowSpec).
+  virtual Status load(std::string_view label, std::string_view path) = 0;
   virtual Status unminimise(std::string_view label) = 0;
   virtual Status show(std::string_view label) = 0;
   virtual Status focus(std::string_view label) = 0;
