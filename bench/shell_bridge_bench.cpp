@@ -164,8 +164,9 @@ int bench_main(int calls, int events) {
   GtkShellOptions options;
   options.front_end = &testing::make_test_front_end(
       {{"index.html", "<!doctype html><html><head><title>bench</title></head><body>bench</body></html>"}});
-  options.policy_origins = PolicyOrigins{"http://localhost:8765", "https://www.korvane.example"};
-  options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}};
+  options.policy_origins =
+      PolicyOrigins{"http://localhost:8765", "https://www.korvane.example", "https://korvane.example", ""};
+  options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}, ""};
   options.opener = &opener;
   options.data_dir = (home / "data" / "velmo").string();
   options.cache_dir = (home / "cache" / "velmo").string();

@@ -43,9 +43,10 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
 
   GtkShellOptions options;
   options.front_end = &embedded_front_end();
-  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin};
+  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin, kSiteOrigin, kDevServer};
   const auto site = parse_url(kSiteOrigin);
-  options.link_settings = LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}};
+  options.link_settings =
+      LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}, kDevServer};
   options.opener = &app->opener;
   options.data_dir = user_dir(g_get_user_data_dir());
   options.cache_dir = user_dir(g_get_user_cache_dir());

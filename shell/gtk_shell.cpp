@@ -59,7 +59,7 @@ struct GtkShell::Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
-  bool link_policy = false;
+  Navigation navigation = Navigation::own_pages;
   std::string committed;  // the address of the page now shown, recorded when its load commits
   std::function<void()> on_destroyed;
 };
@@ -132,7 +132,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   window->shell = this;
   window->label = spec.label;
   window->title = spec.title;
-  window->link_policy = spec.link_policy;
+  window->navigation = spec.navigation;
   window->on_destroyed = spec.on_destroyed;
 
   window->content = webkit_user_content_manager_new();
@@ -156,7 +156,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   webkit_user_content_manager_register_script_message_handler_with_reply(window->content, kHandlerName,
                                                                          kBridgeWorld);
 
-  const bool automated = options_.automation && spec.link_policy;
+  const bool automated = options_.automation && spec.label == kMainLabel;
   window->view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                    window->content, "is-controlled-by-automation", automated, nullptr));
@@ -170,9 +170,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), window.get());
   g_signal_connect(window->view, "create", G_CALLBACK(&GtkShell::on_create), window.get());
-  if (spec.link_policy) {
-    g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), window.get());
-  }
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), window.get());
 
   window->window = gtk_application_window_new(app_);
   GtkWindow* top = GTK_WINDOW(window->window);
@@ -319,7 +317,12 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (allow_navigation(address, self->options_.link_settings, *self->options_.opener)) {
+  const auto& settings = self->options_.link_settings;
+  Opener& opener = *self->options_.opener;
+  const bool allowed = window->navigation == Navigation::main_window
+                           ? allow_navigation(address, settings, opener)
+                           : allow_panel_navigation(address, settings, opener);
+  if (allowed) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -329,10 +332,8 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  if (window->link_policy) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    deny_new_window(or_empty(webkit_uri_request_get_uri(request)), *window->shell->options_.opener);
-  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  deny_new_window(or_empty(webkit_uri_request_get_uri(request)), *window->shell->options_.opener);
   return nullptr;  // never a new window
 }
 

@@ -14,7 +14,7 @@ WindowSpec main_window_spec(bool protect) {
   spec.min_width = 780;
   spec.min_height = 560;
   spec.protected_from_capture = protect;
-  spec.link_policy = true;
+  spec.navigation = Navigation::main_window;
   return spec;
 }
 

@@ -14,6 +14,12 @@
 
 namespace velmo::shell {
 
+// What a window may load itself; every other address goes to the desktop's handler, or nowhere.
+enum class Navigation {
+  own_pages,    // the app's own pages only (the panel, and any window by default)
+  main_window,  // the main window's link rules, which also let in localhost and the web site
+};
+
 struct WindowSpec {
   std::string label;
   std::string path;  // inside the embedded front end, without a leading "/": "index.html", "panel/abc"
@@ -25,7 +31,7 @@ struct WindowSpec {
   bool always_on_top = false;
   bool all_workspaces = false;
   bool protected_from_capture = false;
-  bool link_policy = false;  // the main window's navigation filter and new-window handler
+  Navigation navigation = Navigation::own_pages;  // new windows are never opened, whichever it is
   // Runs on the main thread once this window has been destroyed, however that happened.
   std::function<void()> on_destroyed;
 };
