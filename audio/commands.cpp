@@ -3,7 +3,6 @@
 #include "audio/audio_state.h"
 #include "audio/devices.h"
 #include "audio/microphone.h"
-#include "audio/platform_host.h"
 #include "audio/system_audio.h"
 
 namespace velmo::audio {
@@ -14,13 +13,13 @@ using shell::Json;
 
 void register_commands(shell::CommandTable& table, shell::EventEmitter& events, AudioState& state,
                        AudioHost& host) {
-  table.add("list_audio_devices", CommandThread::worker,
+  table.add("list_audio_devices", CommandThread::blocking,
             [&host](const Json&) { return CommandResult::ok(list_audio_devices_now(host)); });
 
-  table.add("audio_setup", CommandThread::worker,
+  table.add("audio_setup", CommandThread::blocking,
             [&host](const Json&) { return CommandResult::ok(audio_setup_now(host)); });
 
-  table.add("start_audio_capture", CommandThread::worker, [&](const Json& args) {
+  table.add("start_audio_capture", CommandThread::blocking, [&](const Json& args) {
     auto device_name = shell::optional_string(args, "deviceName", "start_audio_capture");
     if (!device_name) return CommandResult::fail(device_name.error());
     auto source_arg = shell::optional_string(args, "source", "start_audio_capture");
@@ -33,7 +32,7 @@ void register_commands(shell::CommandTable& table, shell::EventEmitter& events, 
     return CommandResult::ok("Recording " + source);
   });
 
-  table.add("start_system_audio", CommandThread::worker, [&](const Json&) {
+  table.add("start_system_audio", CommandThread::blocking, [&](const Json&) {
     auto result = start_system_audio_now(state, host, events);
     if (!result) return CommandResult::fail(result.error());
     return CommandResult::ok(result.value());
@@ -48,14 +47,6 @@ void register_commands(shell::CommandTable& table, shell::EventEmitter& events, 
     std::size_t stopped = state.stop_source(name ? std::optional<std::string_view>(*name) : std::nullopt);
     return CommandResult::ok(stopped > 0 ? "Stopped audio capture" : "No active audio capture");
   });
-}
-
-void register_commands(shell::CommandTable& table, shell::EventEmitter& events) {
-  // One registry and one host for the whole process, deliberately never destroyed: capture
-  // threads are detached and may still be releasing their streams while the process exits.
-  static AudioState* state = new AudioState();
-  static AudioHost* host = make_platform_audio_host().release();
-  register_commands(table, events, *state, *host);
 }
 
 }  // namespace velmo::audio

@@ -9,12 +9,9 @@ namespace velmo::audio {
 class AudioHost;
 class AudioState;
 
-// Registers the five commands against the process-wide capture registry and this platform's
-// sound system. Chunks go out as "audio-chunk" events through `events`, from the sound
-// server's thread; `events` must live as long as the process.
-void register_commands(velmo::shell::CommandTable& table, velmo::shell::EventEmitter& events);
-
-// The same against a given registry and host (tests use a fake host).
+// Registers the five commands against a capture registry and a sound system (the program's
+// own, or a fake in tests). Chunks go out as "audio-chunk" events through `events`, from the
+// sound server's thread; all three must live as long as the table.
 void register_commands(velmo::shell::CommandTable& table, velmo::shell::EventEmitter& events,
                        AudioState& state, AudioHost& host);
 

@@ -26,7 +26,10 @@ class AudioCommands : public ::testing::Test {
   shell::CommandResult call(const std::string& name, const Json& args = Json::object()) {
     const shell::Command* command = table.find(name);
     EXPECT_NE(command, nullptr) << name;
-    EXPECT_EQ(command->thread, shell::CommandThread::worker) << name;
+    // Only stopping is quick; everything else waits for the sound server.
+    EXPECT_EQ(command->thread,
+              name == "stop_audio_capture" ? shell::CommandThread::worker : shell::CommandThread::blocking)
+        << name;
     return command->body(args);
   }
 

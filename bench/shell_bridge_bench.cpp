@@ -164,8 +164,9 @@ int bench_main(int calls, int events) {
   GtkShellOptions options;
   options.front_end = &testing::make_test_front_end(
       {{"index.html", "<!doctype html><html><head><title>bench</title></head><body>bench</body></html>"}});
-  options.policy_origins = PolicyOrigins{"http://localhost:8765", "https://www.korvane.example"};
-  options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}};
+  options.policy_origins =
+      PolicyOrigins{"http://localhost:8765", "https://www.korvane.example", "https://korvane.example", ""};
+  options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}, ""};
   options.opener = &opener;
   options.data_dir = (home / "data" / "velmo").string();
   options.cache_dir = (home / "cache" / "velmo").string();
@@ -185,7 +186,8 @@ int bench_main(int calls, int events) {
     return Result<nlohmann::json>::ok(nullptr);
   });
   WorkerPool pool(std::max(4u, std::thread::hardware_concurrency()));
-  Dispatcher dispatcher(std::move(table), pool);
+  WorkerPool blocking_pool(2, WorkerPool::Growth::on_demand);
+  Dispatcher dispatcher(std::move(table), pool, blocking_pool);
   shell.set_dispatcher(&dispatcher);
 
   if (!open_main(shell)) return 1;

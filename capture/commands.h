@@ -5,7 +5,7 @@
 
 namespace velmo::capture {
 
-// Adds capture_screen, capture_app_window and detect_active_meetings, each run on the worker pool.
+// Adds capture_screen, capture_app_window and detect_active_meetings, each run on the pool for blocking work.
 // `windows` must outlive the table.
 void register_commands(velmo::shell::CommandTable& table, velmo::shell::WindowShell& windows);
 

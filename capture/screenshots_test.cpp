@@ -69,6 +69,7 @@ class FakeWindows : public shell::WindowShell {
   Status create_window(const shell::WindowSpec&) override { return ok_status(); }
   bool has_window(std::string_view) override { return true; }
   std::vector<WindowInfo> windows() override { return listed; }
+  Status load(std::string_view, std::string_view) override { return ok_status(); }
   Status unminimise(std::string_view) override { return ok_status(); }
   Status show(std::string_view) override { return ok_status(); }
   Status focus(std::string_view) override { return ok_status(); }

@@ -17,8 +17,9 @@ using CommandResult = Result<Json>;
 using CommandBody = std::function<CommandResult(const Json& args)>;
 
 enum class CommandThread {
-  main,    // answered synchronously on the main thread, inside the dispatcher
-  worker,  // one task on the worker pool; may block
+  main,      // answered synchronously on the main thread, inside the dispatcher
+  worker,    // one task on the command pool; quick: it may wait for the main loop, never for a device
+  blocking,  // one task on the pool for blocking work (device start, screenshots, process listing)
 };
 
 struct Command {

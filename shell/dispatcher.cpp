@@ -24,11 +24,20 @@ void Dispatcher::dispatch(const std::string& command, Json args, Reply reply) co
     reply(CommandResult::fail("Velmo has no command named \"" + command + "\"."));
     return;
   }
+  // One rule for every command: no arguments means an empty object, and anything else that is
+  // not an object is refused, so a malformed call never reads as "no arguments" (stop everything).
+  if (args.is_null()) args = Json::object();
+  if (!args.is_object()) {
+    reply(CommandResult::fail("The command " + command +
+                              " takes its arguments as an object of named values. Reload the window."));
+    return;
+  }
   if (found->thread == CommandThread::main) {
     reply(run_guarded(*found, command, args));
     return;
   }
-  pool_.submit([found, command, args = std::move(args), reply = std::move(reply)] {
+  WorkerPool& pool = found->thread == CommandThread::blocking ? blocking_ : commands_;
+  pool.submit([found, command, args = std::move(args), reply = std::move(reply)] {
     reply(run_guarded(*found, command, args));
   });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Routes one call from the page to its command: main-thread commands are answered before
-// `dispatch` returns, every other command runs as one task on the worker pool. Every call is
-// answered exactly once, through `reply`, on whichever thread finished it.
+// `dispatch` returns, every other command runs as one task on the command pool, or on the pool
+// for blocking work when it waits for devices or other programs. Every call is answered exactly
+// once, through `reply`, on whichever thread finished it.
 #include <functional>
 #include <string>
 
@@ -14,13 +15,15 @@ using Reply = std::function<void(CommandResult)>;
 
 class Dispatcher {
  public:
-  Dispatcher(CommandTable table, WorkerPool& pool) : table_(std::move(table)), pool_(pool) {}
+  Dispatcher(CommandTable table, WorkerPool& commands, WorkerPool& blocking)
+      : table_(std::move(table)), commands_(commands), blocking_(blocking) {}
 
   void dispatch(const std::string& command, Json args, Reply reply) const;
 
  private:
   CommandTable table_;
-  WorkerPool& pool_;
+  WorkerPool& commands_;
+  WorkerPool& blocking_;
 };
 
 }  // namespace velmo::shell

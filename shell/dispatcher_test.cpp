@@ -36,7 +36,7 @@ TEST(Dispatcher, MainThreadCommandsAnswerBeforeDispatchReturns) {
   WorkerPool pool(2);
   CommandTable table;
   table.add("is_hidden", CommandThread::main, [](const Json&) { return CommandResult::ok(true); });
-  Dispatcher dispatcher(std::move(table), pool);
+  Dispatcher dispatcher(std::move(table), pool, pool);
   Answers answers;
   dispatcher.dispatch("is_hidden", Json::object(), answers.reply());
   ASSERT_EQ(answers.results.size(), 1u);
@@ -46,11 +46,78 @@ TEST(Dispatcher, MainThreadCommandsAnswerBeforeDispatchReturns) {
 
 TEST(Dispatcher, UnknownNamesFailOnceWithTheName) {
   WorkerPool pool(1);
-  Dispatcher dispatcher(CommandTable::with_placeholders(), pool);
+  Dispatcher dispatcher(CommandTable::with_placeholders(), pool, pool);
   Answers answers;
   dispatcher.dispatch("format_disk", Json::object(), answers.reply());
   ASSERT_EQ(answers.results.size(), 1u);
   EXPECT_NE(answers.results[0].error().find("format_disk"), std::string::npos);
+}
+
+TEST(Dispatcher, ArgumentsThatAreNotAnObjectAreRefusedBeforeTheBodyRuns) {
+  WorkerPool pool(2);
+  CommandTable table;
+  std::atomic<int> ran{0};
+  std::vector<Json> seen;
+  table.add("stop_audio_capture", CommandThread::worker, [&](const Json&) {
+    ++ran;
+    return CommandResult::ok("Stopped audio capture");
+  });
+  table.add("set_hidden", CommandThread::main, [&](const Json& args) {
+    seen.push_back(args);
+    return CommandResult::ok(true);
+  });
+  Dispatcher dispatcher(std::move(table), pool, pool);
+  for (const char* command : {"stop_audio_capture", "set_hidden"}) {
+    for (const Json& args : {Json("mic"), Json::array({"mic"}), Json(5), Json(true)}) {
+      Answers answers;
+      dispatcher.dispatch(command, args, answers.reply());
+      answers.wait_for(1);
+      ASSERT_FALSE(answers.results[0]) << command << args;
+      EXPECT_NE(answers.results[0].error().find(command), std::string::npos) << answers.results[0].error();
+      EXPECT_EQ(answers.results[0].error().back(), '.');
+    }
+  }
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(seen.empty());
+
+  // No arguments at all reads as an empty object.
+  Answers answers;
+  dispatcher.dispatch("set_hidden", Json(), answers.reply());
+  ASSERT_TRUE(answers.results.at(0));
+  EXPECT_EQ(seen, std::vector<Json>{Json::object()});
+}
+
+TEST(Dispatcher, QuickCommandsAreAnsweredWhileSlowBlockingOnesWait) {
+  // As many slow device starts as the command pool has threads: none of them may hold up a
+  // quick command.
+  WorkerPool commands(4);
+  WorkerPool blocking(1, WorkerPool::Growth::on_demand);
+  CommandTable table;
+  std::latch all_started(4);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  table.add("start_audio_capture", CommandThread::blocking, [&](const Json&) {
+    all_started.count_down();
+    released.wait();
+    return CommandResult::ok("Recording mic");
+  });
+  table.add("stop_audio_capture", CommandThread::worker,
+            [](const Json&) { return CommandResult::ok("Stopped audio capture"); });
+  Dispatcher dispatcher(std::move(table), commands, blocking);
+  Answers slow;
+  for (int i = 0; i < 4; ++i) dispatcher.dispatch("start_audio_capture", Json::object(), slow.reply());
+  all_started.wait();
+
+  Answers quick;
+  dispatcher.dispatch("stop_audio_capture", Json::object(), quick.reply());
+  quick.wait_for(1);
+  EXPECT_EQ(quick.results.at(0).value(), "Stopped audio capture");
+  {
+    std::lock_guard lock(slow.mutex);
+    EXPECT_TRUE(slow.results.empty());
+  }
+  release.set_value();
+  slow.wait_for(4);
 }
 
 TEST(Dispatcher, WorkerCommandsRunSideBySideAndEachIsAnsweredOnce) {
@@ -64,7 +131,7 @@ TEST(Dispatcher, WorkerCommandsRunSideBySideAndEachIsAnsweredOnce) {
   });
   table.add("capture_app_window", CommandThread::worker,
             [](const Json&) -> CommandResult { throw std::runtime_error("no display"); });
-  Dispatcher dispatcher(std::move(table), pool);
+  Dispatcher dispatcher(std::move(table), pool, pool);
   Answers answers;
   dispatcher.dispatch("capture_screen", Json::object(), answers.reply());
   dispatcher.dispatch("capture_screen", Json::object(), answers.reply());

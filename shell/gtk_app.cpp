@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/url.h"
+#include "desktop/subsystems.h"
 #include "shell/app.h"
 #include "shell/app_config.h"
 #include "shell/capture_hidden.h"
@@ -16,10 +17,8 @@
 #include "shell/main_window.h"
 #include "shell/panel.h"
 #if VELMO_HAVE_AUDIO
-#include "audio/commands.h"
-#endif
-#if VELMO_HAVE_CAPTURE
-#include "capture/commands.h"
+#include "audio/audio_state.h"
+#include "audio/platform_host.h"
 #endif
 
 namespace velmo::shell {
@@ -29,7 +28,9 @@ struct App {
   GioOpener opener;
   bool automation = false;
   std::unique_ptr<GtkShell> shell;
+  std::unique_ptr<velmo::desktop::Subsystems> parts;
   std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<WorkerPool> blocking_pool;
   std::unique_ptr<Dispatcher> dispatcher;
   std::string failure;
 };
@@ -42,9 +43,10 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
 
   GtkShellOptions options;
   options.front_end = &embedded_front_end();
-  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin};
+  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin, kSiteOrigin, kDevServer};
   const auto site = parse_url(kSiteOrigin);
-  options.link_settings = LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}};
+  options.link_settings =
+      LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}, kDevServer};
   options.opener = &app->opener;
   options.data_dir = user_dir(g_get_user_data_dir());
   options.cache_dir = user_dir(g_get_user_cache_dir());
@@ -54,25 +56,30 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   GtkShell& shell = *app->shell;
 
   init_capture_hidden(shell);
-  CommandTable table = CommandTable::with_placeholders();
-  register_capture_hidden_commands(table, shell);
-  register_panel_commands(table, shell, shell);
 #if VELMO_HAVE_AUDIO
-  velmo::audio::register_commands(table, shell);
+  // One registry and one host for the whole process, deliberately never destroyed: capture
+  // threads are detached and may still be releasing their streams while the process exits.
+  static auto* audio_state = new velmo::audio::AudioState();
+  static auto* audio_host = velmo::audio::make_platform_audio_host().release();
+  app->parts = std::make_unique<velmo::desktop::Subsystems>(
+      velmo::desktop::Subsystems{shell, shell, *audio_state, *audio_host});
+#else
+  app->parts = std::make_unique<velmo::desktop::Subsystems>(velmo::desktop::Subsystems{shell, shell});
 #endif
-#if VELMO_HAVE_CAPTURE
-  velmo::capture::register_commands(table, shell);
-#endif
+  CommandTable table = velmo::desktop::register_commands(*app->parts);
   app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));
-  app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool);
+  app->blocking_pool = std::make_unique<WorkerPool>(2, WorkerPool::Growth::on_demand);
+  app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool, *app->blocking_pool);
   shell.set_dispatcher(app->dispatcher.get());
 
   if (shell.automated()) {
+    shell.set_automation_main_window(
+        [parts = app->parts.get()] { return velmo::desktop::main_window(*parts); });
     // Alive until the automation session asks for the main window, which then holds it.
     g_application_hold(G_APPLICATION(gtk_app));
     return;
   }
-  const Status opened = open_main(shell);
+  const Status opened = velmo::desktop::open_main_window(*app->parts);
   if (!opened) {
     app->failure = opened.error();
     g_application_quit(G_APPLICATION(gtk_app));

@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "shell/bridge/bridge_message.h"
 #include "shell/capture_hidden.h"
-#include "shell/hidden.h"
 #include "shell/main_window.h"
 #include "shell/x11_window_id.h"
 
@@ -59,7 +59,7 @@ struct GtkShell::Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
-  bool link_policy = false;
+  Navigation navigation = Navigation::own_pages;
   std::string committed;  // the address of the page now shown, recorded when its load commits
   std::function<void()> on_destroyed;
 };
@@ -132,7 +132,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   window->shell = this;
   window->label = spec.label;
   window->title = spec.title;
-  window->link_policy = spec.link_policy;
+  window->navigation = spec.navigation;
   window->on_destroyed = spec.on_destroyed;
 
   window->content = webkit_user_content_manager_new();
@@ -156,7 +156,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   webkit_user_content_manager_register_script_message_handler_with_reply(window->content, kHandlerName,
                                                                          kBridgeWorld);
 
-  const bool automated = options_.automation && spec.link_policy;
+  const bool automated = options_.automation && spec.label == kMainLabel;
   window->view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                    window->content, "is-controlled-by-automation", automated, nullptr));
@@ -170,9 +170,7 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(window->view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), window.get());
   g_signal_connect(window->view, "create", G_CALLBACK(&GtkShell::on_create), window.get());
-  if (spec.link_policy) {
-    g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), window.get());
-  }
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), window.get());
 
   window->window = gtk_application_window_new(app_);
   GtkWindow* top = GTK_WINDOW(window->window);
@@ -214,6 +212,15 @@ std::vector<WindowInfo> GtkShell::windows() {
       list.push_back(std::move(info));
     }
     return list;
+  });
+}
+
+Status GtkShell::load(std::string_view label, std::string_view path) {
+  return on_main<Status>([this, key = std::string(label), address = page_address(path)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    webkit_web_view_load_uri(window->view, address.c_str());
+    return ok_status();
   });
 }
 
@@ -310,7 +317,12 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (allow_navigation(address, self->options_.link_settings, *self->options_.opener)) {
+  const auto& settings = self->options_.link_settings;
+  Opener& opener = *self->options_.opener;
+  const bool allowed = window->navigation == Navigation::main_window
+                           ? allow_navigation(address, settings, opener)
+                           : allow_panel_navigation(address, settings, opener);
+  if (allowed) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -320,10 +332,8 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  if (window->link_policy) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    deny_new_window(or_empty(webkit_uri_request_get_uri(request)), *window->shell->options_.opener);
-  }
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  deny_new_window(or_empty(webkit_uri_request_get_uri(request)), *window->shell->options_.opener);
   return nullptr;  // never a new window
 }
 
@@ -338,25 +348,36 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                                      "Velmo accepts commands only from its own pages.");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->handle_message(*window, text, reply, jsc_value_get_context(value));
-  g_free(text);
+  // Nothing may be thrown into GLib's signal emission: whatever goes wrong, the call is answered.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  try {
+    gchar* text = jsc_value_to_string(value);
+    const std::string message = text ? text : "";
+    g_free(text);
+    self->handle_message(*window, message, reply, jsc_value_get_context(value), answered);
+  } catch (...) {
+    if (!answered->exchange(true)) {
+      webkit_script_message_reply_return_error_message(
+          reply, "Velmo could not handle a call from its page. Reload the window.");
+    }
+  }
   return TRUE;
 }
 
 void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMessageReply* reply,
-                              JSCContext* context) {
-  const Json message = Json::parse(text, nullptr, false);
+                              JSCContext* context, std::shared_ptr<std::atomic<bool>> answered) {
   const auto answer = [reply = webkit_script_message_reply_ref(reply),
-                       context = JSC_CONTEXT(g_object_ref(context))](CommandResult result) {
-    auto deliver = [reply, context, result = std::move(result)] {
-      if (result) {
-        const std::string json = result.value().dump();
-        JSCValue* value = jsc_value_new_string(context, json.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+                       context = JSC_CONTEXT(g_object_ref(context)), answered](CommandResult result) {
+    auto deliver = [reply, context, answered, result = std::move(result)] {
+      if (!answered->exchange(true)) {
+        if (result) {
+          const std::string json = result.value().dump();
+          JSCValue* value = jsc_value_new_string(context, json.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        }
       }
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
@@ -367,29 +388,26 @@ void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMess
       post(std::move(deliver));
   };
 
-  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
-    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+  auto parsed = parse_bridge_message(text);
+  if (!parsed) {
+    answer(CommandResult::fail(parsed.error()));
     return;
   }
-  const std::string kind = message["kind"].get<std::string>();
-  if (kind == "open") {
-    const std::string url = message.value("url", "");
-    if (!may_hand_to_system(url)) {
+  if (const auto* open = std::get_if<OpenMessage>(&parsed.value())) {
+    if (!may_hand_to_system(open->url)) {
       answer(CommandResult::fail("Velmo opens only web, e-mail and telephone addresses in other programs."));
       return;
     }
-    open_in_browser(url, *options_.opener);
+    open_in_browser(open->url, *options_.opener);
     answer(CommandResult::ok(nullptr));
     return;
   }
-  if (kind != "invoke" || !message.contains("command") || !message["command"].is_string() ||
-      dispatcher_ == nullptr) {
-    answer(CommandResult::fail("Velmo could not read a call from its page. Reload the window."));
+  auto& invoke = std::get<InvokeMessage>(parsed.value());
+  if (dispatcher_ == nullptr) {
+    answer(CommandResult::fail(kUnreadableCall));
     return;
   }
-  Json args = message.contains("args") ? message["args"] : Json::object();
-  if (args.is_null()) args = Json::object();
-  dispatcher_->dispatch(message["command"].get<std::string>(), std::move(args), answer);
+  dispatcher_->dispatch(invoke.command, std::move(invoke.args), answer);
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -450,7 +468,7 @@ WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpo
   // session only views created for it.
   auto* self = static_cast<GtkShell*>(data);
   if (self->find(kMainLabel) == nullptr) {
-    if (!self->create_on_main(main_window_spec(hidden_flag()))) return nullptr;
+    if (!self->create_on_main(self->make_main_ ? self->make_main_() : main_window_now())) return nullptr;
     // The window holds the application from now on; start-up held it until this moment.
     g_application_release(G_APPLICATION(self->app_));
   }

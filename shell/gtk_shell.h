@@ -3,6 +3,7 @@
 // front end, the command bridge into those pages, and event delivery to them.
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status create_window(const WindowSpec& spec) override;
   bool has_window(std::string_view label) override;
   std::vector<WindowInfo> windows() override;
+  Status load(std::string_view label, std::string_view path) override;
   Status unminimise(std::string_view label) override;
   Status show(std::string_view label) override;
   Status focus(std::string_view label) override;
@@ -55,8 +57,12 @@ class GtkShell final : public WindowShell, public EventEmitter {
   // EventEmitter
   void emit_json(std::string_view event, std::string payload_json) override;
 
-  // Under automation the main window is opened by the automation session, not at start-up.
+  // Under automation the main window is opened by the automation session, not at start-up:
+  // `make_main` builds its spec when the session asks.
   bool automated() const { return options_.automation; }
+  void set_automation_main_window(std::function<WindowSpec()> make_main) {
+    make_main_ = std::move(make_main);
+  }
 
   // For the binding's own tests and for automation: the web view of a window, main thread only.
   WebKitWebView* web_view(std::string_view label);
@@ -80,13 +86,14 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status create_on_main(const WindowSpec& spec);
   bool is_embedded_address(const std::string& address) const;
   void handle_message(Window& window, const std::string& text, WebKitScriptMessageReply* reply,
-                      JSCContext* context);
+                      JSCContext* context, std::shared_ptr<std::atomic<bool>> answered);
   Window* find(std::string_view label);
 
   GtkApplication* app_;
   GtkShellOptions options_;
   WebKitWebContext* context_ = nullptr;
   const Dispatcher* dispatcher_ = nullptr;
+  std::function<WindowSpec()> make_main_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;  // main thread only
 };
 

@@ -182,8 +182,9 @@ class GtkShellTest : public ::testing::Test {
         "</body></html>";
     GtkShellOptions options;
     options.front_end = &testing::make_test_front_end({{"index.html", page}, {"watch.js", kWatchJs}});
-    options.policy_origins = PolicyOrigins{"http://localhost:8765", "https://www.korvane.example"};
-    options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}};
+    options.policy_origins =
+        PolicyOrigins{"http://localhost:8765", "https://www.korvane.example", "https://korvane.example", ""};
+    options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}, ""};
     options.opener = &opener_;
     options.data_dir = (g_home / "data" / "velmo").string();
     options.cache_dir = (g_home / "cache" / "velmo").string();
@@ -192,7 +193,7 @@ class GtkShellTest : public ::testing::Test {
     CommandTable table = CommandTable::with_placeholders();
     register_capture_hidden_commands(table, *shell_);
     register_panel_commands(table, *shell_, *shell_);
-    dispatcher_ = std::make_unique<Dispatcher>(std::move(table), pool_);
+    dispatcher_ = std::make_unique<Dispatcher>(std::move(table), pool_, blocking_pool_);
     shell_->set_dispatcher(dispatcher_.get());
     ASSERT_TRUE(open_main(*shell_));
     main_ = shell_->web_view("main");
@@ -219,6 +220,7 @@ class GtkShellTest : public ::testing::Test {
   LoopbackSite site_;
   GioOpener opener_;
   WorkerPool pool_{4};
+  WorkerPool blocking_pool_{1, WorkerPool::Growth::on_demand};
   GtkApplication* app_ = nullptr;
   std::unique_ptr<GtkShell> shell_;
   std::unique_ptr<Dispatcher> dispatcher_;
@@ -246,6 +248,30 @@ TEST_F(GtkShellTest, ThePageCallsCommandsAndGetsOneAnswerEach) {
       << cannot.text;
 }
 
+TEST_F(GtkShellTest, MalformedBridgeMessagesGetAnErrorAndTheAppLives) {
+  // Posted straight to the native handler from the bridge's own world, as a page that reached
+  // it could; each answer is an error, and the app still answers afterwards.
+  for (const char* message : {
+           R"({"kind":"open","url":5})",
+           R"({"kind":"open","url":null})",
+           R"({"kind":"open"})",
+           R"({"kind":"invoke","command":5})",
+           R"({"kind":"invoke","command":"is_hidden","args":"mic"})",
+           R"({"kind":"invoke","command":"stop_audio_capture","args":["mic"]})",
+           R"({"kind":7})",
+           R"([1,2])",
+           "not json",
+       }) {
+    const auto answer = run_js(main_,
+                               "try { await window.webkit.messageHandlers.velmo.postMessage(" +
+                                   nlohmann::json(std::string(message)).dump() +
+                                   "); return 'answered'; } catch (e) { return 'refused: ' + e.message; }",
+                               "velmo-bridge");
+    EXPECT_EQ(answer.text.rfind("\"refused: ", 0), 0u) << message << " -> " << answer.text;
+  }
+  EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('is_hidden');").text, "false");
+}
+
 TEST_F(GtkShellTest, EventsReachEveryWindowAndThePanelAnnouncesItsOwnClose) {
   run_js(main_,
          "window.velmoShell.listen('panel-opened', () => window.received.push('opened'));"
@@ -264,6 +290,14 @@ TEST_F(GtkShellTest, EventsReachEveryWindowAndThePanelAnnouncesItsOwnClose) {
   std::thread([this] { shell_->emit("test-event", {{"n", 7}, {"text", std::string(22000, 'x')}}); }).join();
   EXPECT_TRUE(spin_until([&] { return run_js(panel, "return window.got;").text == "[7]"; }));
   EXPECT_TRUE(spin_until([&] { return run_js(main_, "return window.received;").text == R"(["opened",7])"; }));
+
+  // Asked for another session, the open panel follows it, and nothing is announced.
+  EXPECT_EQ(run_js(main_, "return await window.velmoShell.invoke('open_panel', {sessionId: 'b2'});").text,
+            "null");
+  EXPECT_TRUE(spin_until(
+      [&] { return run_js(panel, "return location.href;").text == "\"velmo://localhost/panel/b2\""; }));
+  ASSERT_TRUE(wait_for_bridge(panel));
+  EXPECT_EQ(shell_->windows().size(), 2u);
 
   // The panel's own close button.
   auto windows = shell_->windows();
@@ -306,6 +340,25 @@ TEST_F(GtkShellTest, ARemotePageInTheMainWindowCannotCallCommands) {
   EXPECT_EQ(refused.text, "\"refused: Velmo accepts commands only from its own pages.\"");
 }
 
+TEST_F(GtkShellTest, ThePanelCannotBeNavigatedAwayFromTheAppsPages) {
+  ASSERT_EQ(run_js(main_, "return await window.velmoShell.invoke('open_panel', {sessionId: 's1'});").text,
+            "null");
+  WebKitWebView* panel = shell_->web_view("panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_for_bridge(panel));
+  // localhost loads in the main window, but not in the panel: it goes to the desktop instead.
+  const std::string remote = site_.origin("localhost") + "/remote.html";
+  run_js(panel, "location.href = " + nlohmann::json(remote).dump() + ";");
+  run_js(panel, "window.open('https://elsewhere.test/from-panel');");
+  EXPECT_TRUE(spin_until([&] {
+    return opened().find(remote) != std::string::npos &&
+           opened().find("https://elsewhere.test/from-panel") != std::string::npos;
+  })) << opened();
+  EXPECT_EQ(run_js(panel, "return location.href;").text, "\"velmo://localhost/panel/s1\"");
+  EXPECT_EQ(site_.requests.load(), 0);
+  EXPECT_EQ(shell_->windows().size(), 2u);
+}
+
 TEST_F(GtkShellTest, OutsideAddressesGoToTheDesktopAndNewWindowsNeverOpen) {
   run_js(main_, "document.getElementById('away').click();");
   run_js(main_, "document.getElementById('blank').click();");
@@ -314,13 +367,17 @@ TEST_F(GtkShellTest, OutsideAddressesGoToTheDesktopAndNewWindowsNeverOpen) {
   run_js(main_, "document.getElementById('file').click();");
   EXPECT_EQ(run_js(main_, "return await window.velmoShell.openUrl('mailto:help@korvane.example');").text,
             "null");
+  EXPECT_EQ(
+      run_js(main_, "return await window.velmoShell.openUrl('mailto:x@korvane.example?attach=/etc/passwd');")
+          .text,
+      "null");
   const auto file =
       run_js(main_, "try { await window.velmoShell.openUrl('file:///etc/passwd'); } catch (e) { return e; }");
   EXPECT_NE(file.text.find("opens only web, e-mail and telephone addresses"), std::string::npos) << file.text;
 
   const std::string expected =
       "https://elsewhere.test/article\nhttps://elsewhere.test/blank\nhttps://elsewhere.test/popup\n"
-      "mailto:help@korvane.example\n";
+      "mailto:help@korvane.example\nmailto:x@korvane.example\n";
   EXPECT_TRUE(spin_until([&] { return opened().size() >= expected.size(); })) << opened();
   spin_for(std::chrono::milliseconds(300));
   std::string got = opened();
@@ -328,7 +385,8 @@ TEST_F(GtkShellTest, OutsideAddressesGoToTheDesktopAndNewWindowsNeverOpen) {
   for (std::istringstream in(got); std::getline(in, got);) lines.push_back(got);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"https://elsewhere.test/article", "https://elsewhere.test/blank",
-                                             "https://elsewhere.test/popup", "mailto:help@korvane.example"}));
+                                             "https://elsewhere.test/popup", "mailto:help@korvane.example",
+                                             "mailto:x@korvane.example"}));
   EXPECT_EQ(shell_->windows().size(), 1u);
   EXPECT_EQ(run_js(main_, "return location.href;").text, "\"velmo://localhost/index.html\"");
 }

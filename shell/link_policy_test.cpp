@@ -8,7 +8,7 @@
 namespace velmo::shell {
 namespace {
 
-const LinkPolicySettings kSettings{"korvane.example", "velmo", {"localhost"}};
+const LinkPolicySettings kSettings{"korvane.example", "velmo", {"localhost"}, ""};
 
 TEST(LinkPolicy, DecidesWhatTheMainWindowLoadsAndWhatGoesToTheSystem) {
   struct Case {
@@ -63,6 +63,65 @@ TEST(LinkPolicy, NewWindowsNeverOpenAndOnlyFourSchemesReachTheSystem) {
   deny_new_window("file:///home/user/secret.pdf", opener);
   deny_new_window("velmo://localhost/dashboard", opener);
   EXPECT_EQ(opener.opened, std::vector<std::string>{"https://elsewhere.test/a"});
+}
+
+TEST(LinkPolicy, ThePanelLoadsOnlyTheAppsOwnPages) {
+  struct Case {
+    const char* address;
+    bool loads;
+    const char* handed_on;  // what reached the system, or nothing
+  };
+  const Case cases[] = {
+      {"velmo://localhost/panel/abc", true, nullptr},
+      {"about:blank", true, nullptr},
+      // Loads in the main window, but not in the panel that floats over the meeting.
+      {"http://localhost:3000/", false, "http://localhost:3000/"},
+      {"http://127.0.0.1:8765/", false, "http://127.0.0.1:8765/"},
+      {"https://korvane.example/", false, "https://korvane.example/"},
+      {"data:text/html,hi", false, nullptr},
+      {"blob:https://elsewhere.test/1234", false, nullptr},
+      {"file:///etc/passwd", false, nullptr},
+      {"javascript:alert(1)", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingOpener opener;
+    EXPECT_EQ(allow_panel_navigation(c.address, kSettings, opener), c.loads) << c.address;
+    EXPECT_EQ(opener.opened, c.handed_on ? std::vector<std::string>{c.handed_on} : std::vector<std::string>{})
+        << c.address;
+  }
+  // A development build's own pages come from its dev server.
+  LinkPolicySettings dev = kSettings;
+  dev.dev_origin = "http://localhost:3000";
+  testing::RecordingOpener opener;
+  EXPECT_TRUE(allow_panel_navigation("http://localhost:3000/panel/abc", dev, opener));
+  EXPECT_FALSE(allow_panel_navigation("http://localhost:30001/", dev, opener));
+}
+
+TEST(LinkPolicy, MailAddressesLoseEveryParameterThatCouldCarryAFile) {
+  struct Case {
+    const char* given;
+    const char* handed_on;
+  };
+  const Case cases[] = {
+      {"mailto:help@korvane.example", "mailto:help@korvane.example"},
+      {"mailto:help@korvane.example?subject=Hi&body=Line%20one&cc=a@b.example&bcc=c@d.example",
+       "mailto:help@korvane.example?subject=Hi&body=Line%20one&cc=a@b.example&bcc=c@d.example"},
+      {"mailto:help@korvane.example?attach=/etc/passwd", "mailto:help@korvane.example"},
+      {"mailto:help@korvane.example?subject=Hi&attach=/etc/passwd&body=x",
+       "mailto:help@korvane.example?subject=Hi&body=x"},
+      {"MAILTO:help@korvane.example?Attachment=file:///etc/passwd&SUBJECT=Hi",
+       "MAILTO:help@korvane.example?SUBJECT=Hi"},
+      {"mailto:help@korvane.example?%61ttach=/etc/passwd&attachments=/a&x-attach=/b",
+       "mailto:help@korvane.example"},
+      {"mailto:?to=help@korvane.example&attach=/etc/passwd#frag", "mailto:?to=help@korvane.example"},
+      // Other schemes are handed on as they are.
+      {"https://elsewhere.test/?attach=1", "https://elsewhere.test/?attach=1"},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingOpener opener;
+    open_in_browser(c.given, opener);
+    EXPECT_EQ(opener.opened, std::vector<std::string>{c.handed_on}) << c.given;
+  }
 }
 
 TEST(LinkPolicy, AFailedHandOffLeavesOnlyAWarning) {

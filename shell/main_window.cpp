@@ -14,10 +14,18 @@ WindowSpec main_window_spec(bool protect) {
   spec.min_width = 780;
   spec.min_height = 560;
   spec.protected_from_capture = protect;
-  spec.link_policy = true;
+  spec.navigation = Navigation::main_window;
   return spec;
 }
 
-Status open_main(WindowShell& windows) { return windows.create_window(main_window_spec(hidden_flag())); }
+WindowSpec main_window_now(std::function<void()> on_closed) {
+  WindowSpec spec = main_window_spec(hidden_flag());
+  spec.on_destroyed = std::move(on_closed);
+  return spec;
+}
+
+Status open_main(WindowShell& windows, std::function<void()> on_closed) {
+  return windows.create_window(main_window_now(std::move(on_closed)));
+}
 
 }  // namespace velmo::shell

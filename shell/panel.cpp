@@ -1,6 +1,8 @@
 #include "shell/panel.h"
 
 #include <cctype>
+#include <memory>
+#include <mutex>
 
 #include "shell/hidden.h"
 
@@ -31,20 +33,45 @@ WindowSpec panel_window_spec(std::string_view session_id, bool protect) {
 }
 
 void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events) {
-  table.add("open_panel", CommandThread::worker, [&windows, &events](const Json& args) {
+  // The path the open panel was last pointed at; empty while no panel is open.
+  struct Shown {
+    std::mutex mutex;
+    std::string path;
+  };
+  auto shown = std::make_shared<Shown>();
+  const auto set_shown = [shown](std::string path) {
+    std::lock_guard lock(shown->mutex);
+    shown->path = std::move(path);
+  };
+
+  table.add("open_panel", CommandThread::worker, [&windows, &events, shown, set_shown](const Json& args) {
     const auto session_id = required_string(args, "sessionId", "open_panel");
     if (!session_id) return CommandResult::fail(session_id.error());
+    WindowSpec spec = panel_window_spec(session_id.value(), hidden_flag());
     if (windows.has_window(kPanelLabel)) {
-      // Brought forward as it is: it keeps the session it was opened for.
+      // Asked for another session: the open panel follows it rather than showing the old one.
+      bool same = false;
+      {
+        std::lock_guard lock(shown->mutex);
+        same = shown->path == spec.path;
+      }
+      if (!same) {
+        const Status loaded = windows.load(kPanelLabel, spec.path);
+        if (!loaded) return CommandResult::fail(loaded.error());
+        set_shown(spec.path);
+      }
       (void)windows.unminimise(kPanelLabel);
       (void)windows.show(kPanelLabel);
       (void)windows.focus(kPanelLabel);
       return CommandResult::ok(nullptr);
     }
-    WindowSpec spec = panel_window_spec(session_id.value(), hidden_flag());
-    spec.on_destroyed = [&events] { events.emit("panel-closed", nullptr); };
+    spec.on_destroyed = [&events, set_shown] {
+      set_shown("");
+      events.emit("panel-closed", nullptr);
+    };
     const Status created = windows.create_window(spec);
     if (!created) return CommandResult::fail(created.error());
+    set_shown(spec.path);
     events.emit("panel-opened", nullptr);
     return CommandResult::ok(nullptr);
   });

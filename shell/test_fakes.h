@@ -15,6 +15,7 @@ class FakeWindowShell : public WindowShell {
  public:
   bool protectable = true;
   std::string refuse_protection_for;  // a label whose protection request fails
+  std::string load_error;             // non-empty: load fails with it
   std::vector<WindowSpec> created;
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, bool>> protection;
@@ -34,6 +35,11 @@ class FakeWindowShell : public WindowShell {
     std::vector<WindowInfo> list;
     for (const auto& w : open) list.push_back(WindowInfo{w.label, w.title, false, true, std::nullopt});
     return list;
+  }
+  Status load(std::string_view label, std::string_view path) override {
+    record("load", std::string(label) + " " + std::string(path));
+    if (!load_error.empty()) return Status::fail(load_error);
+    return ok_status();
   }
   Status unminimise(std::string_view label) override { return record("unminimise", label); }
   Status show(std::string_view label) override { return record("show", label); }

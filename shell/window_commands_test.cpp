@@ -104,11 +104,22 @@ TEST_F(WindowCommands, PanelOpensOnceThenComesForwardAndAnnouncesItsEnd) {
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0], std::make_pair(std::string("panel-opened"), std::string("null")));
 
-  ASSERT_TRUE(call("open_panel", {{"sessionId", "other"}}));
-  EXPECT_EQ(windows.created.size(), 1u);  // keeps its session
+  // The same session again: brought forward as it is.
+  ASSERT_TRUE(call("open_panel", {{"sessionId", "a1"}}));
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"unminimise panel", "show panel", "focus panel"}));
+  // Another session: the open panel is re-pointed to it, still without a second window or event.
+  windows.calls.clear();
+  EXPECT_EQ(call("open_panel", {{"sessionId", "other/1"}}).value(), nullptr);
+  EXPECT_EQ(windows.created.size(), 1u);
+  EXPECT_EQ(windows.calls, (std::vector<std::string>{"load panel panel/other1", "unminimise panel",
+                                                     "show panel", "focus panel"}));
   EXPECT_EQ(events.events.size(), 1u);
+  windows.load_error = "The panel could not load.";
+  const auto failed = call("open_panel", {{"sessionId", "third"}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "The panel could not load.");
 
+  windows.load_error.clear();
   ASSERT_TRUE(call("close_panel"));
   EXPECT_EQ(call("is_panel_open").value(), false);
   ASSERT_EQ(events.events.size(), 2u);

@@ -14,6 +14,12 @@
 
 namespace velmo::shell {
 
+// What a window may load itself; every other address goes to the desktop's handler, or nowhere.
+enum class Navigation {
+  own_pages,    // the app's own pages only (the panel, and any window by default)
+  main_window,  // the main window's link rules, which also let in localhost and the web site
+};
+
 struct WindowSpec {
   std::string label;
   std::string path;  // inside the embedded front end, without a leading "/": "index.html", "panel/abc"
@@ -25,7 +31,7 @@ struct WindowSpec {
   bool always_on_top = false;
   bool all_workspaces = false;
   bool protected_from_capture = false;
-  bool link_policy = false;  // the main window's navigation filter and new-window handler
+  Navigation navigation = Navigation::own_pages;  // new windows are never opened, whichever it is
   // Runs on the main thread once this window has been destroyed, however that happened.
   std::function<void()> on_destroyed;
 };
@@ -49,6 +55,8 @@ class WindowShell {
   virtual std::vector<WindowInfo> windows() = 0;
 
   // Requests; failures carry the toolkit's sentence.
+  // Shows another page of the embedded front end in the window (`path` as in WindowSpec).
+  virtual Status load(std::string_view label, std::string_view path) = 0;
   virtual Status unminimise(std::string_view label) = 0;
   virtual Status show(std::string_view label) = 0;
   virtual Status focus(std::string_view label) = 0;

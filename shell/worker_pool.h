@@ -1,7 +1,7 @@
 #pragma once
-// A fixed set of threads that run one task per asynchronous command call. Tasks may block
-// (device start, screenshots, process listing); a pool with several threads keeps two such
-// calls from waiting on each other.
+// Threads that run tasks in the order they were submitted. A fixed pool answers command calls;
+// a pool that grows on demand runs blocking work (device start, screenshots, process listing),
+// so that however many of those wait, a quick call never queues behind them.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,7 +13,12 @@ namespace velmo::shell {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(unsigned threads);
+  enum class Growth {
+    fixed,      // exactly the threads it was made with
+    on_demand,  // adds a thread whenever a task arrives and none is free
+  };
+
+  explicit WorkerPool(unsigned threads, Growth growth = Growth::fixed);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -23,9 +28,11 @@ class WorkerPool {
  private:
   void work();
 
+  const Growth growth_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  unsigned idle_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,0 +1,37 @@
+#pragma once
+// Which subsystems this program is made of, and how they meet: every command registered in one
+// table, and what happens when the main window goes. Plain C++: the platform's parts are handed in.
+#include <functional>
+
+#include "common/result.h"
+#include "shell/command_table.h"
+#include "shell/events.h"
+#include "shell/window_shell.h"
+
+#if VELMO_HAVE_AUDIO
+namespace velmo::audio {
+class AudioHost;
+class AudioState;
+}  // namespace velmo::audio
+#endif
+
+namespace velmo::desktop {
+
+struct Subsystems {
+  shell::WindowShell& windows;
+  shell::EventEmitter& events;
+#if VELMO_HAVE_AUDIO
+  audio::AudioState& audio_state;
+  audio::AudioHost& audio_host;
+#endif
+};
+
+// Every command of the surface; names whose subsystem is not built answer that they are missing.
+shell::CommandTable register_commands(const Subsystems& parts);
+
+// The main window as it is created now. When it goes, every running capture stops: the panel,
+// which may stay open, has no control to stop them.
+shell::WindowSpec main_window(const Subsystems& parts);
+Status open_main_window(const Subsystems& parts);
+
+}  // namespace velmo::desktop

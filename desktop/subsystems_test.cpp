@@ -1,0 +1,54 @@
+// The program assembled against stand-ins for the windows and the sound system.
+#include "desktop/subsystems.h"
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_state.h"
+#include "audio/fake_audio_host.h"
+#include "shell/test_fakes.h"
+
+namespace velmo::desktop {
+namespace {
+
+TEST(Subsystems, ClosingTheMainWindowStopsEveryCaptureWhileThePanelStaysOpen) {
+  shell::testing::FakeWindowShell windows;
+  shell::testing::RecordingEmitter events;
+  audio::AudioState state;
+  audio::testing::FakeHost host;
+  host.devices = {audio::Device{"builtin", "Built-in Microphone", true, false}};
+  host.default_input = host.devices[0];
+  host.input_configs = {{"builtin", {48000, 1, "F32"}}};
+  const Subsystems parts{windows, events, state, host};
+  const shell::CommandTable table = register_commands(parts);
+  const auto call = [&](const char* name, const shell::Json& args) { return table.find(name)->body(args); };
+
+  ASSERT_TRUE(open_main_window(parts));
+  ASSERT_TRUE(call("open_panel", {{"sessionId", "s1"}}));
+  ASSERT_TRUE(call("start_audio_capture", {{"source", "mic"}}));
+  ASSERT_TRUE(call("start_system_audio", shell::Json::object()));
+  ASSERT_EQ(state.sources().size(), 2u);
+
+  ASSERT_TRUE(windows.destroy("main"));
+  EXPECT_TRUE(state.sources().empty());
+  EXPECT_TRUE(host.wait_released(2));
+  EXPECT_TRUE(windows.has_window("panel"));
+}
+
+TEST(Subsystems, ClosingThePanelLeavesTheCapturesRunning) {
+  shell::testing::FakeWindowShell windows;
+  shell::testing::RecordingEmitter events;
+  audio::AudioState state;
+  audio::testing::FakeHost host;
+  const Subsystems parts{windows, events, state, host};
+  const shell::CommandTable table = register_commands(parts);
+  ASSERT_TRUE(open_main_window(parts));
+  ASSERT_TRUE(table.find("start_system_audio")->body(shell::Json::object()));
+  ASSERT_TRUE(table.find("open_panel")->body({{"sessionId", "s1"}}));
+  ASSERT_TRUE(table.find("close_panel")->body(shell::Json::object()));
+  EXPECT_EQ(state.sources(), std::vector<std::string>{"system"});
+  state.stop_source(std::nullopt);
+  EXPECT_TRUE(host.wait_released(1));
+}
+
+}  // namespace
+}  // namespace velmo::desktop
