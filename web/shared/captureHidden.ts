@@ -53,18 +53,22 @@ function sentenceOf(error: unknown): string {
   return 'Velmo could not keep its windows out of screen sharing.';
 }
 
+/**
+ * How the shell says that this computer can never hide a window (as opposed to one window's
+ * failure, which the next try may not meet).
+ */
+const SYSTEM_CANNOT = /^This system cannot /;
+
 /** Stores the wish and asks the shell to apply it; the shell's refusal reaches the caller. */
 export async function applyCaptureHidden(on: boolean): Promise<boolean> {
   writeStored('local', HIDDEN_KEY, on ? 'on' : 'off');
   try {
     const result = await invokeShell<boolean>('set_hidden', { hidden: on });
-    if (on)
-      setHiding(
-        result === true ? { state: 'available' } : { state: 'unavailable', sentence: sentenceOf('') },
-      );
+    if (on && result === true) setHiding({ state: 'available' });
     return result;
   } catch (error) {
-    if (on) setHiding({ state: 'unavailable', sentence: sentenceOf(error) });
+    const sentence = sentenceOf(error);
+    if (on && SYSTEM_CANNOT.test(sentence)) setHiding({ state: 'unavailable', sentence });
     throw error;
   }
 }
