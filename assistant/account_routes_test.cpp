@@ -157,6 +157,15 @@ TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites)
   }
 }
 
+TEST_F(AccountTest, ProductPageLeadsToTheGuideNotBackToSignIn) {
+  auto page = client().Get("/velmo");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(page->body.find("href=\"/guide\""), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("name=\"password\""), std::string::npos);
+}
+
 TEST_F(AccountTest, ConnectPageEscapesWhatItEchoes) {
   auto c = client();
   auto page = connect(c, "http://localhost:8765/auth/callback?x=\"><script>", "<script>@x", "wrong password");

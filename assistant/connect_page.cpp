@@ -1,5 +1,6 @@
-// The connect page of single sign-on: e-mail and password, then back to the app's
-// /auth/callback with a one-time code, or, for the desktop app, a code shown to paste.
+// The web site's pages that the app leads to: the connect page of single sign-on (e-mail and
+// password, then back to the app's /auth/callback with a one-time code, or, for the desktop app,
+// a code shown to paste) and the product page.
 #include <string>
 #include <string_view>
 
@@ -154,6 +155,17 @@ void refuse_redirect(httplib::Response& res) {
 }  // namespace
 
 void add_connect_routes(httplib::Server& server, Context& ctx) {
+  // The web site's product page, where the app's "See what Velmo does" leads.
+  server.Get("/velmo", [](const httplib::Request&, httplib::Response& res) {
+    send_page(
+        res, 200, "Velmo by Korvane",
+        "<h1>Velmo by Korvane</h1><p>A live interview assistant that transcribes questions and "
+        "suggests answers from your CV.</p><p>While you sit in a video interview, Velmo hears the call, "
+        "recognises the interviewer's questions and shows a suggested answer for each, in its main "
+        "window and in a small panel that stays on top of the meeting.</p>"
+        "<p class=\"foot\"><a href=\"/guide\">See how to use Velmo</a></p>");
+  });
+
   server.Get("/velmo/connect", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto redirect = checked_redirect(ctx.config, req.get_param_value("redirect_uri"));
     if (!redirect) return refuse_redirect(res);
