@@ -63,7 +63,7 @@ const SYSTEM_CANNOT = /^This system cannot /;
 export async function applyCaptureHidden(on: boolean): Promise<boolean> {
   writeStored('local', HIDDEN_KEY, on ? 'on' : 'off');
   try {
-    const result = await invokeShell<boolean>('set_hidden', { hidden: on });
+    const result = await invokeShell('set_hidden', { hidden: on });
     if (on && result === true) setHiding({ state: 'available' });
     return result;
   } catch (error) {
