@@ -1,7 +1,8 @@
 import { useSyncExternalStore } from 'react';
 
 import { readStored, writeStored } from '../service/storage';
-import { invokeShell, isDesktopShell } from '../shell/bridge';
+import { invokeShell } from '../shell/bridge';
+import { platform } from './platform';
 
 export const HIDDEN_KEY = 'velmo_hidden';
 
@@ -28,7 +29,7 @@ function setHiding(next: CaptureHiding | null) {
 }
 
 export function captureHiding(): CaptureHiding {
-  return told ?? (isDesktopShell() ? UNKNOWN : IN_BROWSER);
+  return told ?? (platform().mayHideWindows ? UNKNOWN : IN_BROWSER);
 }
 
 export function subscribeCaptureHiding(listener: () => void): () => void {
@@ -75,7 +76,7 @@ export async function applyCaptureHidden(on: boolean): Promise<boolean> {
 
 /** Applies the stored wish when a window of the desktop app starts; a refusal only updates the state. */
 export function applyStoredCaptureHidden(): void {
-  if (!isDesktopShell()) return;
+  if (!platform().mayHideWindows) return;
   applyCaptureHidden(readStored('local', HIDDEN_KEY) !== 'off').catch(() => {});
 }
 

@@ -4,9 +4,9 @@ import { SITE_ORIGIN } from '../config';
 import { clearManualSignIn, exchangeSignInCode, signInWithPassword } from '../service/accountCalls';
 import { useCurrentAuth } from '../service/AuthContext';
 import { connectPageUrl } from '../service/singleSignOn';
-import { isDesktopShell, shellBridge } from '../shell/bridge';
 import { Logo } from '../shared/Logo';
 import { OutsideLink } from '../shared/OutsideLink';
+import { platform } from '../shared/platform';
 import './SignInScreen.css';
 
 function failureText(error: unknown): string {
@@ -72,13 +72,13 @@ export function SignInScreen() {
   };
   const onConnect = (event: MouseEvent<HTMLAnchorElement>) => {
     clearManualSignIn();
-    const bridge = shellBridge();
-    if (!bridge) return; // a browser goes to the connect page and comes back with the code
+    const { openConnectPage } = platform();
+    if (!openConnectPage) return; // the window goes to the connect page and comes back with the code
     // The app's window cannot come back from the connect page by itself: the system browser
     // shows the page, and the code it gives is pasted into the form below.
     event.preventDefault();
     setError('');
-    bridge.openUrl(connectPageUrl()).then(
+    openConnectPage(connectPageUrl()).then(
       () => {
         setInBrowser(true);
         codeField.current?.focus();
@@ -141,7 +141,7 @@ export function SignInScreen() {
           </button>
         </form>
 
-        {isDesktopShell() && (
+        {platform().takesSignInCodes && (
           <>
             <div className="ve-separator">or with a code</div>
             <form className="ve-signin-form" onSubmit={onCode}>
