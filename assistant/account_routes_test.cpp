@@ -133,7 +133,17 @@ TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites)
   auto start = desktop->body.find("class=\"code\">");
   ASSERT_NE(start, std::string::npos);
   std::string code = desktop->body.substr(start + 13, 20);
+  // Shown inside the app's own window, the page can take the code back there itself.
+  EXPECT_NE(desktop->body.find("href=\"velmo://localhost/auth/callback?code=" + code + "\""),
+            std::string::npos)
+      << desktop->body;
   post_json("/api/v1/velmo/sso/exchange", "", {{"code", code}}, 200);
+
+  auto form = c.Get("/velmo/connect?redirect_uri=velmo%3A%2F%2Flocalhost%2Fauth%2Fcallback");
+  ASSERT_TRUE(form);
+  EXPECT_NE(form->body.find("href=\"velmo://localhost/auth/callback?error=access_denied&amp;message="),
+            std::string::npos)
+      << form->body;
 
   for (std::string foreign : {"https://evil.example/auth/callback", "http://localhost.evil.example/x",
                               "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/"}) {
@@ -145,6 +155,15 @@ TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites)
     EXPECT_EQ(post->status, 400) << foreign;
     EXPECT_FALSE(post->has_header("Location"));
   }
+}
+
+TEST_F(AccountTest, ProductPageLeadsToTheGuideNotBackToSignIn) {
+  auto page = client().Get("/velmo");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(page->body.find("href=\"/guide\""), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("name=\"password\""), std::string::npos);
 }
 
 TEST_F(AccountTest, ConnectPageEscapesWhatItEchoes) {

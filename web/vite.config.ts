@@ -1,6 +1,8 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
+import { serviceWorkerBuild } from './serviceWorkerBuild';
+
 // The native build passes the deployment origins in; a plain `npm run build` or `npm run dev`
 // gets the local assistant service's.
 const localService = 'http://localhost:8765';
@@ -12,7 +14,7 @@ process.env.VITE_VIDEO_ORIGIN = origin(process.env.VITE_VIDEO_ORIGIN);
 process.env.VITE_PUBLIC_URL = origin(process.env.VITE_PUBLIC_URL ?? process.env.VITE_SITE_ORIGIN);
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), serviceWorkerBuild()],
   server: { host: '127.0.0.1', port: 3000, strictPort: true },
   build: {
     outDir: 'dist',

@@ -3,6 +3,7 @@ import { BrowserRouter } from 'react-router-dom';
 
 import { AuthContext } from '../service/AuthContext';
 import { applyStoredCaptureHidden } from '../shared/captureHidden';
+import { AppErrorBoundary } from './AppErrorBoundary';
 import { AppRoutes } from './routes';
 
 export function App() {
@@ -10,10 +11,12 @@ export function App() {
     applyStoredCaptureHidden();
   }, []);
   return (
-    <AuthContext>
-      <BrowserRouter>
-        <AppRoutes />
-      </BrowserRouter>
-    </AuthContext>
+    <AppErrorBoundary>
+      <AuthContext>
+        <BrowserRouter>
+          <AppRoutes />
+        </BrowserRouter>
+      </AuthContext>
+    </AppErrorBoundary>
   );
 }

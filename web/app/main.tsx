@@ -4,13 +4,12 @@ import { createRoot } from 'react-dom/client';
 import '../shared/fonts.css';
 import '../shared/theme.css';
 import '../shared/widgets.css';
-import { installLinkHandling } from '../shared/linkHandling';
+import { platform } from '../shared/platform';
 import { followThemeChanges } from '../shared/theme';
-import { isDesktopShell } from '../shell/bridge';
 import { App } from './App';
 
 followThemeChanges();
-if (isDesktopShell()) installLinkHandling();
+platform().startWindow();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

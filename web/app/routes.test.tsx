@@ -1,10 +1,10 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { delay, http, HttpResponse } from 'msw';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { App } from './App';
-import { navigation } from '../service/singleSignOn';
+import { connectPageUrl, navigation } from '../service/singleSignOn';
 import { api, server } from '../test/server';
 import { fakeShell } from '../test/shell';
 import { storeTokens } from '../test/tokens';
@@ -220,5 +220,19 @@ describe('the sign-in code form', () => {
     await user.click(useCode);
     expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
     expect(exchanged).toEqual([{ code: 'K-77' }]);
+  });
+
+  it('inside the desktop app opens the connect page in the system browser, leaving the window here', async () => {
+    const shell = fakeShell({ set_hidden: () => true });
+    localStorage.setItem('velmo_manual_signin', '1');
+    openAt('/');
+    const connect = await screen.findByRole('link', { name: 'Continue with Korvane' });
+    expect(fireEvent.click(connect)).toBe(false); // the window does not follow the link
+    expect(shell.openUrl).toHaveBeenCalledWith(connectPageUrl());
+    expect(localStorage.getItem('velmo_manual_signin')).toBeNull();
+    expect(await screen.findByRole('status')).toHaveTextContent(
+      'The sign-in page is open in your browser. Sign in there, then paste the code it shows here.',
+    );
+    expect(screen.getByLabelText('Sign-in code')).toHaveFocus();
   });
 });

@@ -1,5 +1,5 @@
 import { serviceRequest } from '../service/serviceRequest';
-import { isDesktopShell } from '../shell/bridge';
+import { platform } from '../shared/platform';
 
 export interface InterviewSetup {
   company: string;
@@ -27,7 +27,7 @@ export async function startInterview(setup: InterviewSetup): Promise<string> {
       title: sessionTitle(setup),
       mode: setup.mode,
       language: 'en',
-      client: isDesktopShell() ? 'desktop' : 'web',
+      client: platform().client,
       company: setup.company.trim(),
       role: setup.role.trim(),
       job_description: setup.jobDescription.trim(),

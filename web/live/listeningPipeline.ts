@@ -119,9 +119,7 @@ export function startListeningPipeline(options: ListeningPipelineOptions): {
   stop: () => void;
 } {
   const pipeline = createListeningPipeline(options);
-  const unlisten: Unlisten = listenShell<AudioChunkPayload>('audio-chunk', (payload) =>
-    pipeline.handleChunk(payload),
-  );
+  const unlisten: Unlisten = listenShell('audio-chunk', (payload) => pipeline.handleChunk(payload));
   let stopped = false;
   return {
     pipeline,

@@ -121,7 +121,7 @@ function base64Bytes(text: string): Uint8Array<ArrayBuffer> {
 
 /** The shell's screenshot of the main display, as a PNG blob. */
 export async function desktopScreenshot(): Promise<Blob> {
-  const text = await invokeShell<string>('capture_screen');
+  const text = await invokeShell('capture_screen');
   return new Blob([base64Bytes(String(text))], { type: 'image/png' });
 }
 

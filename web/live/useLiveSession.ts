@@ -86,16 +86,16 @@ export function useLiveSession(id: string) {
   useEffect(() => {
     if (!desktop) return;
     let shown = true;
-    invokeShell<{ system_audio?: unknown }>('audio_setup').then(
+    invokeShell('audio_setup').then(
       (setup) => shown && setCallAudioAvailable(setup?.system_audio === true),
       () => {},
     );
-    invokeShell<unknown>('is_panel_open').then(
+    invokeShell('is_panel_open').then(
       (open) => shown && setPanelOpen(open === true),
       () => {},
     );
     const detect = () =>
-      invokeShell<unknown>('detect_active_meetings').then(
+      invokeShell('detect_active_meetings').then(
         (names) => shown && setOpenMeetings(Array.isArray(names) ? names.map(String) : []),
         () => {},
       );

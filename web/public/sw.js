@@ -1,12 +1,26 @@
 // Keeps the installed web app opening when the network is gone. Service calls are never cached:
 // they go to another origin, or under /api/, and are left to the browser.
-var CACHE = 'ai-velmo-v1';
-var CORE = ['/', '/index.html', '/manifest.json', '/icon-192.png', '/icon-512.png', '/apple-touch-icon.png'];
+//
+// Each build writes its version and its hashed files into the next two lines (serviceWorkerBuild.ts):
+// a new build installs a cache of its own, with every file the app needs to start offline, and
+// the old build's cache goes when the new worker takes over.
+var BUILD = 'development';
+var BUILD_FILES = [];
+var CACHE = 'ai-velmo-v1-' + BUILD;
+var CORE = [
+  '/',
+  '/index.html',
+  '/manifest.json',
+  '/icon-192.png',
+  '/icon-512.png',
+  '/apple-touch-icon.png',
+  '/theme-boot.js',
+];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(
     caches.open(CACHE).then(function (cache) {
-      return cache.addAll(CORE);
+      return cache.addAll(CORE.concat(BUILD_FILES));
     }),
   );
   self.skipWaiting();

@@ -12,7 +12,8 @@
   } catch (e) {
     prefersLight = false;
   }
-  var light = choice === 'light' || (choice === 'system' && prefersLight);
+  // The same rule as effectiveTheme: light or dark as chosen; anything else follows the computer.
+  var light = choice === 'light' || (choice !== 'dark' && prefersLight);
   var root = document.documentElement;
   root.setAttribute('data-theme', light ? 'light' : 'dark');
   root.style.background = light ? '#f4f7fb' : '#020926';

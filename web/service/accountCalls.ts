@@ -1,5 +1,6 @@
 import { API_ORIGIN } from '../config';
 import { errorMessageFrom, readJsonOrEmpty } from './responseBody';
+import { withRefreshLock } from './refreshLock';
 import { ServiceError } from './ServiceError';
 import { removeStored, writeStored } from './storage';
 import { type ServiceTokens, tokenStore } from './tokenStore';
@@ -36,10 +37,23 @@ export function exchangeSignInCode(code: string): Promise<unknown> {
 
 let refreshInFlight: Promise<boolean> | null = null;
 
+/**
+ * After `spent` was used or refused: true when the store holds a newer pair (another window
+ * swapped it), false when it holds none; null while it still holds `spent`.
+ */
+function replacedSince(spent: string): boolean | null {
+  const now = tokenStore.get();
+  if (now?.refresh === spent) return null;
+  return Boolean(now?.access);
+}
+
 async function requestNewTokens(refreshToken: string): Promise<boolean> {
   const response = await postJson('/api/v1/auth/refresh', { refresh_token: refreshToken });
   const answer = await readJsonOrEmpty(response);
   if (!response.ok) {
+    // Another window may have swapped the pair meanwhile: its new pair is good, keep it.
+    const replaced = replacedSince(refreshToken);
+    if (replaced !== null) return replaced;
     tokenStore.clear();
     return false;
   }
@@ -48,14 +62,20 @@ async function requestNewTokens(refreshToken: string): Promise<boolean> {
 }
 
 /**
- * Swaps the refresh token for a new pair. Calls that get a 401 together share one request: a
- * refresh token is single-use on the service, so a second request would sign the user out.
+ * Swaps the refresh token for a new pair. A refresh token is single-use on the service, so a
+ * second request with it would sign the user out: calls that get a 401 together share one
+ * request, and windows take turns; a window whose turn comes after another window swapped the
+ * pair uses that pair instead of asking again.
  */
 export function refreshTokens(): Promise<boolean> {
   const refreshToken = tokenStore.get()?.refresh;
   if (!refreshToken) return Promise.resolve(false);
   if (refreshInFlight) return refreshInFlight;
-  const shared = requestNewTokens(refreshToken);
+  const shared = withRefreshLock(async () => {
+    // Waiting for the turn may have taken long enough for another window to swap the pair, or
+    // to sign out.
+    return replacedSince(refreshToken) ?? requestNewTokens(refreshToken);
+  });
   refreshInFlight = shared;
   // Dropped a turn later, so callers arriving in the same turn still see this outcome.
   const drop = () => {

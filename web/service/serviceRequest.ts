@@ -61,7 +61,10 @@ export async function serviceRequest<T = unknown>(
     body: payload,
   });
 
-  if (response.status === 401 && retry && (await refreshTokens())) {
+  const swapped = tokenStore.get()?.access;
+  if (response.status === 401 && retry && ((swapped && swapped !== access) || (await refreshTokens()))) {
+    // Either another call or window swapped the token while this one was under way, or the
+    // refresh just did: the repeat reads the store afresh.
     return serviceRequest<T>(path, { method, body, form, retry: false });
   }
 

@@ -1,5 +1,5 @@
 import { SITE_ORIGIN } from '../config';
-import { isDesktopShell } from '../shell/bridge';
+import { platform } from '../shared/platform';
 import { MANUAL_SIGN_IN_KEY } from './accountCalls';
 
 export const SSO_TRIED_AT_KEY = 'velmo_sso_tried_at';
@@ -22,7 +22,7 @@ export const navigation = {
  * on purpose. Every storage failure counts as "don't": a loop of redirects is worse than a form.
  */
 export function trySingleSignOn(): boolean {
-  if (isDesktopShell()) return false;
+  if (!platform().signsInByItself) return false;
   try {
     if (window.localStorage.getItem(MANUAL_SIGN_IN_KEY)) return false;
     const triedAt = Number(window.sessionStorage.getItem(SSO_TRIED_AT_KEY) ?? '0') || 0;

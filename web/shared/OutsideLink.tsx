@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 
-import { isDesktopShell } from '../shell/bridge';
+import { platform } from './platform';
 
 /**
  * A link to another web site: a new tab in a browser; inside the desktop app no target, so the
@@ -15,15 +15,8 @@ export function OutsideLink({
   children: ReactNode;
   className?: string;
 }) {
-  if (isDesktopShell()) {
-    return (
-      <a href={href} className={className}>
-        {children}
-      </a>
-    );
-  }
   return (
-    <a href={href} className={className} target="_blank" rel="noopener noreferrer">
+    <a href={href} className={className} {...platform().outsideLinkTarget}>
       {children}
     </a>
   );

@@ -1,6 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { fakeShell } from '../test/shell';
 import { CaptureHiddenSwitch } from './CaptureHiddenSwitch';
@@ -73,6 +73,29 @@ describe('the capture-hidden preference', () => {
     expect(await screen.findByText(CANNOT)).toBeInTheDocument();
     expect(screen.queryByRole('switch')).toBeNull();
     expect(readCaptureHidden()).toBe(false);
+  });
+
+  it('keeps the switch after one window’s failure, and a second try can succeed', async () => {
+    let failures = 1;
+    fakeShell({
+      set_hidden: ({ hidden }) => {
+        if (hidden === true && failures-- > 0) throw 'Velmo could not hide the window “panel”. Try again.';
+        return hidden === true;
+      },
+    });
+    localStorage.setItem('velmo_hidden', 'off');
+    render(<CaptureHiddenSwitch />);
+    const toggle = screen.getByRole('switch', { name: 'Hidden from screen share' });
+    await userEvent.click(toggle);
+    expect(
+      await screen.findByText('Velmo could not hide the window “panel”. Try again.'),
+    ).toBeInTheDocument();
+    expect(toggle).not.toBeChecked();
+    expect(captureHiding()).toEqual({ state: 'unknown' });
+    await userEvent.click(toggle);
+    await vi.waitFor(() => expect(toggle).toBeChecked());
+    expect(screen.queryByText(/could not hide/)).toBeNull();
+    expect(captureHiding()).toEqual({ state: 'available' });
   });
 
   it('is off in a browser, where nothing can hide the page', () => {

@@ -1,7 +1,8 @@
 import { useSyncExternalStore } from 'react';
 
 import { readStored, writeStored } from '../service/storage';
-import { invokeShell, isDesktopShell } from '../shell/bridge';
+import { invokeShell } from '../shell/bridge';
+import { platform } from './platform';
 
 export const HIDDEN_KEY = 'velmo_hidden';
 
@@ -28,7 +29,7 @@ function setHiding(next: CaptureHiding | null) {
 }
 
 export function captureHiding(): CaptureHiding {
-  return told ?? (isDesktopShell() ? UNKNOWN : IN_BROWSER);
+  return told ?? (platform().mayHideWindows ? UNKNOWN : IN_BROWSER);
 }
 
 export function subscribeCaptureHiding(listener: () => void): () => void {
@@ -53,25 +54,29 @@ function sentenceOf(error: unknown): string {
   return 'Velmo could not keep its windows out of screen sharing.';
 }
 
+/**
+ * How the shell says that this computer can never hide a window (as opposed to one window's
+ * failure, which the next try may not meet).
+ */
+const SYSTEM_CANNOT = /^This system cannot /;
+
 /** Stores the wish and asks the shell to apply it; the shell's refusal reaches the caller. */
 export async function applyCaptureHidden(on: boolean): Promise<boolean> {
   writeStored('local', HIDDEN_KEY, on ? 'on' : 'off');
   try {
-    const result = await invokeShell<boolean>('set_hidden', { hidden: on });
-    if (on)
-      setHiding(
-        result === true ? { state: 'available' } : { state: 'unavailable', sentence: sentenceOf('') },
-      );
+    const result = await invokeShell('set_hidden', { hidden: on });
+    if (on && result === true) setHiding({ state: 'available' });
     return result;
   } catch (error) {
-    if (on) setHiding({ state: 'unavailable', sentence: sentenceOf(error) });
+    const sentence = sentenceOf(error);
+    if (on && SYSTEM_CANNOT.test(sentence)) setHiding({ state: 'unavailable', sentence });
     throw error;
   }
 }
 
 /** Applies the stored wish when a window of the desktop app starts; a refusal only updates the state. */
 export function applyStoredCaptureHidden(): void {
-  if (!isDesktopShell()) return;
+  if (!platform().mayHideWindows) return;
   applyCaptureHidden(readStored('local', HIDDEN_KEY) !== 'off').catch(() => {});
 }
 

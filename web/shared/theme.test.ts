@@ -70,6 +70,17 @@ describe('the theme', () => {
     },
   );
 
+  const storedValues = [null, 'system', 'light', 'dark', 'purple', '', 'Light'];
+  it.each(storedValues.flatMap((stored) => [true, false].map((light) => [stored, light] as const)))(
+    'reads a stored %s (light preference %s) the same way in the early script and the app',
+    (stored, light) => {
+      computerPrefers(light);
+      if (stored !== null) localStorage.setItem(THEME_KEY, stored);
+      new Function(bootScript)();
+      expect(shown()).toBe(effectiveTheme());
+    },
+  );
+
   it('follows the computer only while the choice is system, and announces each change', () => {
     const computer = computerPrefers(false);
     const announced: string[] = [];

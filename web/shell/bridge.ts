@@ -3,9 +3,69 @@
 
 export type Unlisten = () => void;
 
+/** An audio input as the shell lists it. */
+export interface AudioDevice {
+  name: string;
+  is_input: boolean;
+}
+
+/** What the computer offers for listening. */
+export interface AudioSetup {
+  inputs: string[];
+  default_input: string | null;
+  /** Whether the call's sound can be captured here at all (not whether it is permitted). */
+  system_audio: boolean;
+}
+
+/** Half a second or so of one capture's sound. */
+export interface AudioChunk {
+  source: string;
+  /** Samples per second. */
+  rate: number;
+  /** Base64 of mono signed 16-bit little-endian samples. */
+  pcm: string;
+}
+
+type NoArgs = Record<string, never>;
+
+/** Every command of the shell: what it takes and what it answers with. */
+export interface ShellCommands {
+  is_hidden: { args: NoArgs; result: boolean };
+  set_hidden: { args: { hidden: boolean }; result: boolean };
+  open_panel: { args: { sessionId: string }; result: null };
+  close_panel: { args: NoArgs; result: null };
+  is_panel_open: { args: NoArgs; result: boolean };
+  list_audio_devices: { args: NoArgs; result: AudioDevice[] };
+  audio_setup: { args: NoArgs; result: AudioSetup };
+  start_audio_capture: { args: { source?: string; deviceName?: string | null }; result: string };
+  start_system_audio: { args: NoArgs; result: string };
+  stop_audio_capture: { args: { source?: string }; result: string };
+  detect_active_meetings: { args: NoArgs; result: string[] };
+  /** Base64 of a PNG file. */
+  capture_screen: { args: NoArgs; result: string };
+  /** Base64 of a PNG file. */
+  capture_app_window: { args: NoArgs; result: string };
+}
+
+/** Every event the shell sends to the windows, with its payload. */
+export interface ShellEvents {
+  'audio-chunk': AudioChunk;
+  'panel-opened': null;
+  'panel-closed': null;
+}
+
+export type ShellCommand = keyof ShellCommands;
+export type ShellEvent = keyof ShellEvents;
+export type CommandArgs<C extends ShellCommand> = ShellCommands[C]['args'];
+export type CommandResult<C extends ShellCommand> = ShellCommands[C]['result'];
+
+/** The arguments of a call: optional where the command needs none. */
+type ArgsOf<C extends ShellCommand> =
+  Record<string, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+
 export interface VelmoShellBridge {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
-  listen<T = unknown>(event: string, handler: (payload: T) => void): Unlisten;
+  invoke<C extends ShellCommand>(command: C, ...args: ArgsOf<C>): Promise<CommandResult<C>>;
+  listen<E extends ShellEvent>(event: E, handler: (payload: ShellEvents[E]) => void): Unlisten;
   openUrl(url: string): Promise<void>;
   readonly app: { readonly name: string; readonly version: string };
 }
@@ -25,16 +85,23 @@ export function isDesktopShell(): boolean {
 }
 
 /** Calls a shell command; outside the desktop app it fails with a sentence instead. */
-export function invokeShell<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invokeShell<C extends ShellCommand>(
+  command: C,
+  ...args: ArgsOf<C>
+): Promise<CommandResult<C>> {
   const bridge = shellBridge();
   if (!bridge) {
     return Promise.reject(new Error('This needs the Velmo desktop app.'));
   }
-  return bridge.invoke<T>(command, args);
+  // The shell reads a missing argument object as an empty one; send one always all the same.
+  return bridge.invoke(command, ...((args.length ? args : [{}]) as ArgsOf<C>));
 }
 
 /** Subscribes to a shell event; outside the desktop app nothing ever arrives. */
-export function listenShell<T = unknown>(event: string, handler: (payload: T) => void): Unlisten {
+export function listenShell<E extends ShellEvent>(
+  event: E,
+  handler: (payload: ShellEvents[E]) => void,
+): Unlisten {
   const bridge = shellBridge();
-  return bridge ? bridge.listen<T>(event, handler) : () => {};
+  return bridge ? bridge.listen(event, handler) : () => {};
 }

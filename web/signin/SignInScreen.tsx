@@ -1,12 +1,12 @@
-import { type FormEvent, useState } from 'react';
+import { type FormEvent, type MouseEvent, useRef, useState } from 'react';
 
 import { SITE_ORIGIN } from '../config';
 import { clearManualSignIn, exchangeSignInCode, signInWithPassword } from '../service/accountCalls';
 import { useCurrentAuth } from '../service/AuthContext';
 import { connectPageUrl } from '../service/singleSignOn';
-import { isDesktopShell } from '../shell/bridge';
 import { Logo } from '../shared/Logo';
 import { OutsideLink } from '../shared/OutsideLink';
+import { platform } from '../shared/platform';
 import './SignInScreen.css';
 
 function failureText(error: unknown): string {
@@ -22,6 +22,8 @@ export function SignInScreen() {
   const [code, setCode] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
+  const [inBrowser, setInBrowser] = useState(false);
+  const codeField = useRef<HTMLInputElement>(null);
 
   const run = async (action: () => Promise<unknown>) => {
     setBusy(true);
@@ -68,6 +70,25 @@ export function SignInScreen() {
     event.preventDefault();
     void run(() => signInWithPassword(email.trim(), password));
   };
+  const onConnect = (event: MouseEvent<HTMLAnchorElement>) => {
+    clearManualSignIn();
+    const { openConnectPage } = platform();
+    if (!openConnectPage) return; // the window goes to the connect page and comes back with the code
+    // The app's window cannot come back from the connect page by itself: the system browser
+    // shows the page, and the code it gives is pasted into the form below.
+    event.preventDefault();
+    setError('');
+    openConnectPage(connectPageUrl()).then(
+      () => {
+        setInBrowser(true);
+        codeField.current?.focus();
+      },
+      () =>
+        setError(
+          `Velmo could not open your browser. Open ${connectHost} in it and paste the code shown there.`,
+        ),
+    );
+  };
   const onCode = (event: FormEvent) => {
     event.preventDefault();
     if (!code.trim()) return;
@@ -91,12 +112,7 @@ export function SignInScreen() {
           </div>
         )}
 
-        <a
-          className="ve-button ve-button-large"
-          href={connectPageUrl()}
-          data-in-app=""
-          onClick={clearManualSignIn}
-        >
+        <a className="ve-button ve-button-large" href={connectPageUrl()} data-in-app="" onClick={onConnect}>
           Continue with Korvane
         </a>
 
@@ -125,14 +141,21 @@ export function SignInScreen() {
           </button>
         </form>
 
-        {isDesktopShell() && (
+        {platform().takesSignInCodes && (
           <>
             <div className="ve-separator">or with a code</div>
             <form className="ve-signin-form" onSubmit={onCode}>
-              <p className="ve-signin-note">
-                Open <b>{connectHost}</b> in your browser and paste the code shown there.
-              </p>
+              {inBrowser ? (
+                <p className="ve-signin-note" role="status">
+                  The sign-in page is open in your browser. Sign in there, then paste the code it shows here.
+                </p>
+              ) : (
+                <p className="ve-signin-note">
+                  Open <b>{connectHost}</b> in your browser and paste the code shown there.
+                </p>
+              )}
               <input
+                ref={codeField}
                 placeholder="Sign-in code"
                 aria-label="Sign-in code"
                 autoComplete="one-time-code"

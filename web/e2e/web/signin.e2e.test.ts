@@ -100,4 +100,19 @@ describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assista
     expect(scope).toBe(`${app.service.origin}/`);
     await page.close();
   });
+
+  it('starts offline after a single visit, on the offline form', async () => {
+    const context = await app.browser.newContext({ baseURL: app.service.origin });
+    try {
+      const page = await context.newPage();
+      await signInThroughConnectPage(page, app.service);
+      await signedInAs(page).waitFor();
+      await page.evaluate(async () => void (await navigator.serviceWorker.ready));
+      await context.setOffline(true);
+      await page.reload();
+      await page.getByRole('heading', { name: "Can't reach Korvane" }).waitFor();
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -1,0 +1,12 @@
+import type { Platform } from './platform';
+
+/** An ordinary browser tab, or the installed web app. */
+export const browserPlatform: Platform = {
+  client: 'web',
+  startWindow() {},
+  signsInByItself: true,
+  openConnectPage: null,
+  takesSignInCodes: false,
+  outsideLinkTarget: { target: '_blank', rel: 'noopener noreferrer' },
+  mayHideWindows: false,
+};
