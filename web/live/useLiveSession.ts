@@ -26,10 +26,20 @@ import { EMPTY_VIEW, type RecordId, sessionReducer, type TranscriptLine } from '
 export const POLL_MS = 2000;
 export const MEETINGS_MS = 5000;
 export const END_CONFIRM_MS = 6000;
+/** How long ending waits for the last words to be transcribed and posted before it closes anyway. */
+export const LAST_WORDS_MS = 10_000;
 
 export type ConsoleTab = 'answers' | 'conversation';
 
 const SILENT: ListeningLevels = { mic: 0, system: 0 };
+
+/** Waits for every one of `work` to settle, or for `ms`, whichever comes first. */
+function settledWithin(work: Promise<unknown>[], ms: number): Promise<void> {
+  if (work.length === 0) return Promise.resolve();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((done) => (timer = setTimeout(done, ms)));
+  return Promise.race([Promise.allSettled(work).then(() => {}), limit]).finally(() => clearTimeout(timer));
+}
 
 /** Everything the live session console holds, and the operations its controls run. */
 export function useLiveSession(id: string) {
@@ -51,9 +61,18 @@ export function useLiveSession(id: string) {
   const [microphoneRole, setMicrophoneRole] = useState<Speaker>('interviewer');
   const [panelOpen, setPanelOpen] = useState(false);
   const [confirmingEnd, setConfirmingEnd] = useState(false);
+  const [ending, setEnding] = useState(false);
 
   const period = useRef<Listening | null>(null);
   const roleNow = useRef<Speaker>('interviewer');
+  const inFlight = useRef(new Set<Promise<void>>());
+
+  // Uploads and posts still running; ending waits for them, since the service refuses lines once closed.
+  const track = useCallback((work: Promise<void>) => {
+    inFlight.current.add(work);
+    void work.finally(() => inFlight.current.delete(work));
+    return work;
+  }, []);
 
   // Loading and the poll.
   useEffect(() => {
@@ -130,37 +149,43 @@ export function useLiveSession(id: string) {
   }, [confirmingEnd]);
 
   const postTranscriptLine = useCallback(
-    async (speaker: string, text: string, answer: AnswerMode = 'auto') => {
-      if (!text.trim()) return;
-      try {
-        const reply = await postLine(id, speaker, text, answer);
-        dispatch({ type: 'line-posted', line: reply?.transcript, answer: reply?.answer });
-        if (reply?.error) setNotice(reply.error);
-      } catch (failure) {
-        if (isSessionOver(failure)) {
-          dispatch({ type: 'refused-as-over' });
-          stopListening();
-        }
-        setNotice(failureText(failure));
-      }
-    },
-    [id, stopListening],
+    (speaker: string, text: string, answer: AnswerMode = 'auto') =>
+      track(
+        (async () => {
+          if (!text.trim()) return;
+          try {
+            const reply = await postLine(id, speaker, text, answer);
+            dispatch({ type: 'line-posted', line: reply?.transcript, answer: reply?.answer });
+            if (reply?.error) setNotice(reply.error);
+          } catch (failure) {
+            if (isSessionOver(failure)) {
+              dispatch({ type: 'refused-as-over' });
+              stopListening();
+            }
+            setNotice(failureText(failure));
+          }
+        })(),
+      ),
+    [id, stopListening, track],
   );
 
   const transcribeUtterance = useCallback(
-    async (wav: Blob, speaker: Speaker, voice?: Blob) => {
-      try {
-        const segments = await transcribe(id, wav, speaker, voice);
-        for (const segment of segments) {
-          const text = segment.text.trim();
-          if (text) await postTranscriptLine(segment.speaker || speaker, text, 'auto');
-        }
-      } catch (failure) {
-        if (isSessionOver(failure)) dispatch({ type: 'refused-as-over' });
-        setNotice(failureText(failure));
-      }
-    },
-    [id, postTranscriptLine],
+    (wav: Blob, speaker: Speaker, voice?: Blob) =>
+      track(
+        (async () => {
+          try {
+            const segments = await transcribe(id, wav, speaker, voice);
+            for (const segment of segments) {
+              const text = segment.text.trim();
+              if (text) await postTranscriptLine(segment.speaker || speaker, text, 'auto');
+            }
+          } catch (failure) {
+            if (isSessionOver(failure)) dispatch({ type: 'refused-as-over' });
+            setNotice(failureText(failure));
+          }
+        })(),
+      ),
+    [id, postTranscriptLine, track],
   );
 
   const startListening = async () => {
@@ -256,13 +281,18 @@ export function useLiveSession(id: string) {
   const keepGoing = () => setConfirmingEnd(false);
 
   const confirmEnd = async () => {
+    if (ending) return;
+    setEnding(true);
     setConfirmingEnd(false);
+    // Stopping flushes the utterance in progress; its words belong in the transcript and summary.
     stopListening();
     if (desktop) invokeShell('close_panel').catch(() => {});
+    await settledWithin([...inFlight.current], LAST_WORDS_MS);
     try {
       await closeSession(id);
       navigate('/dashboard');
     } catch (failure) {
+      setEnding(false);
       setNotice(failureText(failure));
     }
   };
@@ -315,6 +345,7 @@ export function useLiveSession(id: string) {
     microphoneRole,
     panelOpen,
     confirmingEnd,
+    ending,
     setTypedQuestion,
     setActiveTab,
     closeNotice: () => setNotice(''),
