@@ -123,3 +123,15 @@ describe('lines and answers from replies', () => {
     expect(polled.lines).toHaveLength(2);
   });
 });
+
+describe('a screenshot answer', () => {
+  it('goes first, and is held once when a poll brought it before the screenshot reply', () => {
+    const held: SessionView = { ...EMPTY_VIEW, answers: [answer(5, 90)] };
+    const first = sessionReducer(held, { type: 'screenshot-answered', answer: answer(6, 5) });
+    expect(first.answers.map((a) => a.id)).toEqual([6, 5]);
+
+    const polled = mergeSessionState(held, { session: session(), answers: [answer(7, 95), answer(5, 90)] });
+    const replied = sessionReducer(polled, { type: 'screenshot-answered', answer: answer(7, 95) });
+    expect(replied.answers.map((a) => a.id)).toEqual([7, 5]);
+  });
+});

@@ -159,13 +159,12 @@ export function sessionReducer(view: SessionView, event: SessionEvent): SessionV
       const answers = withAnswerFirst(view.answers, event.answer);
       return lines === view.lines && answers === view.answers ? view : { ...view, lines, answers };
     }
-    case 'answer-arrived': {
+    case 'answer-arrived':
+    case 'screenshot-answered': {
+      // A poll may have brought the answer before its reply did.
       const answers = withAnswerFirst(view.answers, event.answer);
       return answers === view.answers ? view : { ...view, answers };
     }
-    case 'screenshot-answered':
-      // Straight to the top; a later poll adds nothing the list already holds.
-      return event.answer ? { ...view, answers: [event.answer, ...view.answers] } : view;
     case 'auto-answer-set':
       return view.session ? { ...view, session: { ...view.session, auto_answer: event.on } } : view;
     case 'session-replaced':
