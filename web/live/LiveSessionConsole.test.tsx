@@ -329,17 +329,43 @@ describe('listening in a browser', () => {
 
     act(() => recogniser.onerror?.({ error: 'no-speech' }));
     expect(screen.queryByRole('alert')).toBeNull();
-    act(() => recogniser.onerror?.({ error: 'audio-capture' }));
-    expect(screen.getByRole('alert')).toHaveTextContent('Microphone problem: audio-capture.');
-    act(() => recogniser.onerror?.({ error: 'not-allowed' }));
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'Microphone blocked. Allow it in the address bar and try again.',
-    );
+    act(() => recogniser.onerror?.({ error: 'network' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Microphone problem: network.');
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Listening');
 
     await user.click(screen.getByRole('button', { name: 'Stop listening' }));
     expect(recogniser.stop).toHaveBeenCalled();
     expect(recogniser.onend).toBeNull();
     expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+  });
+
+  it.each([
+    ['not-allowed', 'Microphone blocked. Allow it in the address bar and try again.'],
+    [
+      'service-not-allowed',
+      'This browser does not allow speech recognition on this page. Type the question below instead.',
+    ],
+    [
+      'audio-capture',
+      'No microphone could be opened. Plug one in or close the app that holds it, then press Start listening.',
+    ],
+  ])('stops listening for good on the error %s and says why', async (code, sentence) => {
+    const made = fakeRecogniser();
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    const [recogniser] = made;
+    act(() => {
+      recogniser.onerror?.({ error: code });
+      // The browser ends recognition after every error; this end must not start it again.
+      recogniser.onend?.();
+    });
+    expect(screen.getByRole('alert')).toHaveTextContent(sentence);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+    expect(recogniser.start).toHaveBeenCalledTimes(1);
+    expect(recogniser.stop).toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeEnabled();
   });
 
   it('stops listening when a post meets an ended session', async () => {

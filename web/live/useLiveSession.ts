@@ -203,6 +203,10 @@ export function useLiveSession(id: string) {
           language,
           onHeard: (text) => void postTranscriptLine(roleNow.current, text, 'auto'),
           onNotice: setNotice,
+          onEnded: (reason) => {
+            if (period.current === starting) stopListening();
+            setNotice(reason);
+          },
         });
     period.current = starting;
     try {
