@@ -217,6 +217,27 @@ describe('the clock and extending', () => {
     expect(screen.queryByRole('button', { name: '60 min' })).toBeNull();
     expect(await bodiesSentTo('/extend')).toEqual([{ client: 'web' }]);
   });
+
+  it('sends one extension for a double-click, and is busy until the reply', async () => {
+    const held = serveSession(openSession({}, 55));
+    let release = () => {};
+    server.use(
+      http.post(sessionPath('/extend'), async () => {
+        await new Promise<void>((done) => (release = done));
+        held.session = { ...held.session, max_minutes: 120 };
+        return HttpResponse.json({ session: held.session });
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    const extend = await screen.findByRole('button', { name: '60 min' });
+    await user.dblClick(extend);
+    await waitFor(() => expect(countSent('/extend')).toBe(1));
+    expect(extend).toBeDisabled();
+    release();
+    expect(await screen.findByText('/ 120:00')).toBeInTheDocument();
+    expect(countSent('/extend')).toBe(1);
+  });
 });
 
 describe('ending', () => {

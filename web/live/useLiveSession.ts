@@ -62,6 +62,8 @@ export function useLiveSession(id: string) {
   const [panelOpen, setPanelOpen] = useState(false);
   const [confirmingEnd, setConfirmingEnd] = useState(false);
   const [ending, setEnding] = useState(false);
+  const [extending, setExtending] = useState(false);
+  const extendingNow = useRef(false);
 
   const period = useRef<Listening | null>(null);
   const roleNow = useRef<Speaker>('interviewer');
@@ -272,12 +274,19 @@ export function useLiveSession(id: string) {
   };
 
   const extend = async () => {
+    // Both clicks of a double-click arrive before a render could disable the button.
+    if (extendingNow.current) return;
+    extendingNow.current = true;
+    setExtending(true);
     try {
       const reply = await extendSession(id);
       dispatch({ type: 'extended', session: reply?.session, now: Date.now() });
       setNotice('');
     } catch (failure) {
       setNotice(failureText(failure));
+    } finally {
+      extendingNow.current = false;
+      setExtending(false);
     }
   };
 
@@ -350,6 +359,7 @@ export function useLiveSession(id: string) {
     panelOpen,
     confirmingEnd,
     ending,
+    extending,
     setTypedQuestion,
     setActiveTab,
     closeNotice: () => setNotice(''),
