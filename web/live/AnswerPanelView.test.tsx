@@ -87,6 +87,34 @@ describe('AnswerPanelView', () => {
     expect(screen.queryByText(/^(Interviewer|You):$/)).not.toBeInTheDocument();
   });
 
+  it.each([
+    ['answers that are not a list', { ...reply, answers: { 12: 'x' } }, 'Platform engineer at Acme'],
+    ['answers that are a text', { ...reply, answers: 'none' }, 'Platform engineer at Acme'],
+    [
+      'answers with items that are not records',
+      { ...reply, answers: [null, 5, 'x', { id: 3, question: 'Q?', answer: 'Kept.' }] },
+      'Kept.',
+    ],
+    [
+      'an answer whose fields are not texts',
+      { ...reply, answers: [{ id: 3, question: ['Q'], answer: { text: 'A' } }] },
+      'Copy answer',
+    ],
+    ['transcripts that are not a list', { ...reply, transcripts: 'hello' }, 'I check hits.'],
+    [
+      'transcript lines that are not records or texts',
+      { ...reply, transcripts: [7, { id: 1, speaker: 'interviewer', message: { words: 'x' } }] },
+      'I check hits.',
+    ],
+    ['a session that is a text', { ...reply, session: 'Platform' }, 'I check hits.'],
+    ['a session title that is not a text', { ...reply, session: { title: { en: 'x' } } }, 'I check hits.'],
+  ])('stays on screen with %s', async (_, malformed, shown) => {
+    server.use(http.get(sessionPath, () => HttpResponse.json(malformed)));
+    openPanel();
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Close the panel' })).toBeInTheDocument();
+  });
+
   it('polls every 2 s, skips ticks while hidden, and keeps the last answer through a failure', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
     let failing = false;

@@ -7,15 +7,10 @@ import { ServiceError } from '../service/ServiceError';
 import { serviceRequest } from '../service/serviceRequest';
 import { invokeShell } from '../shell/bridge';
 import { AnswerPieces, questionLine, type ShownAnswer } from './AnswerPieces';
+import { readSessionReply } from './sessionReply';
+import type { SessionReply } from './sessionState';
 import { useCopied } from './useCopied';
 import './AnswerPanelView.css';
-
-/** What the panel reads of the session fetch. */
-interface PanelReply {
-  session?: { title?: string | null } | null;
-  transcripts?: { speaker?: string; message?: string }[] | null;
-  answers?: ShownAnswer[] | null;
-}
 
 export const PANEL_POLL_MS = 2000;
 const UNREACHABLE =
@@ -39,7 +34,7 @@ function closePanel() {
 /** The floating panel: the last thing heard and the latest suggested answer of one session. */
 export function AnswerPanelView() {
   const { id = '' } = useParams();
-  const [reply, setReply] = useState<PanelReply | null>(null);
+  const [reply, setReply] = useState<SessionReply | null>(null);
   const [error, setError] = useState('');
   const [copied, copy] = useCopied();
 
@@ -47,7 +42,9 @@ export function AnswerPanelView() {
     let left = false;
     const fetchSession = async () => {
       try {
-        const fresh = await serviceRequest<PanelReply>(`/api/sessions/${encodeURIComponent(id)}`);
+        const fresh = readSessionReply(
+          await serviceRequest<unknown>(`/api/sessions/${encodeURIComponent(id)}`),
+        );
         if (left) return;
         setReply(fresh);
         setError('');

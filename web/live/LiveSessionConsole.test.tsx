@@ -88,6 +88,25 @@ describe('opening the console', () => {
     expect(await screen.findByText('Back again.', {}, { timeout: 3000 })).toBeInTheDocument();
   });
 
+  it('stays on screen when a poll brings lists of the wrong shape', async () => {
+    const held = openSession();
+    held.transcripts = [lineRecord('interviewer', 'Hello.')];
+    serveSession(held);
+    renderConsole();
+    await screen.findByText('Hello.');
+    server.use(
+      http.get(sessionPath(), () =>
+        HttpResponse.json({
+          session: { ...held.session, title: 'Renamed interview' },
+          transcripts: [null, 4, { id: 9, speaker: 'interviewer', message: { words: 'x' } }],
+          answers: { 1: 'not a list' },
+        }),
+      ),
+    );
+    expect(await screen.findByText('Renamed interview', {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(screen.getByText('Hello.')).toBeInTheDocument();
+  });
+
   it('ends a session without a limit at sixty minutes, before the service says so', async () => {
     serveSession(openSession({ max_minutes: null }, 61));
     renderConsole();

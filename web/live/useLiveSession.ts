@@ -82,7 +82,7 @@ export function useLiveSession(id: string) {
     const load = async () => {
       try {
         const reply = await fetchSession(id);
-        if (shown) dispatch({ type: 'fetched', reply: reply ?? {}, now: Date.now() });
+        if (shown) dispatch({ type: 'fetched', reply, now: Date.now() });
       } catch (failure) {
         if (!shown) return;
         if (isNotFound(failure)) navigate('/dashboard', { replace: true });
@@ -157,8 +157,8 @@ export function useLiveSession(id: string) {
           if (!text.trim()) return;
           try {
             const reply = await postLine(id, speaker, text, answer);
-            dispatch({ type: 'line-posted', line: reply?.transcript, answer: reply?.answer });
-            if (reply?.error) setNotice(reply.error);
+            dispatch({ type: 'line-posted', line: reply.transcript, answer: reply.answer });
+            if (reply.error) setNotice(reply.error);
           } catch (failure) {
             if (isSessionOver(failure)) {
               dispatch({ type: 'refused-as-over' });
@@ -232,8 +232,8 @@ export function useLiveSession(id: string) {
       setAnsweringLine(line.id);
       try {
         const reply = await answerLine(id, line.id);
-        dispatch({ type: 'answer-arrived', answer: reply?.answer });
-        if (reply?.error) setNotice(reply.error);
+        dispatch({ type: 'answer-arrived', answer: reply.answer });
+        if (reply.error) setNotice(reply.error);
       } catch (failure) {
         setNotice(failureText(failure));
       } finally {
@@ -252,8 +252,7 @@ export function useLiveSession(id: string) {
   const toggleAutoAnswer = async (on: boolean) => {
     dispatch({ type: 'auto-answer-set', on });
     try {
-      const reply = await setAutoAnswer(id, on);
-      dispatch({ type: 'session-replaced', session: reply?.session });
+      dispatch({ type: 'session-replaced', session: await setAutoAnswer(id, on) });
     } catch (failure) {
       setNotice(failureText(failure));
     }
@@ -265,7 +264,7 @@ export function useLiveSession(id: string) {
     try {
       const png = await takeScreenshot();
       const reply = await sendScreenshot(id, png);
-      dispatch({ type: 'screenshot-answered', answer: reply?.answer });
+      dispatch({ type: 'screenshot-answered', answer: reply.answer });
     } catch (failure) {
       setNotice(failureText(failure));
     } finally {
@@ -279,8 +278,7 @@ export function useLiveSession(id: string) {
     extendingNow.current = true;
     setExtending(true);
     try {
-      const reply = await extendSession(id);
-      dispatch({ type: 'extended', session: reply?.session, now: Date.now() });
+      dispatch({ type: 'extended', session: await extendSession(id), now: Date.now() });
       setNotice('');
     } catch (failure) {
       setNotice(failureText(failure));
