@@ -197,6 +197,19 @@ describe('listening in the desktop app', () => {
     await waitFor(() => expect(countSent('/transcribe')).toBe(1));
   });
 
+  it('stops both captures when the window goes', async () => {
+    const shell = desktopShell();
+    serveSession(openSession());
+    renderConsole();
+    await startListening();
+    act(() => {
+      window.dispatchEvent(new Event('pagehide'));
+    });
+    expect(shell.calls('stop_audio_capture')).toEqual([{ source: 'mic' }, { source: 'system' }]);
+    expect(shell.listeners('audio-chunk')).toBe(0);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+  });
+
   it('ends the session on a 409 from transcription but keeps listening until stopped', async () => {
     const shell = desktopShell();
     serveSession(openSession());

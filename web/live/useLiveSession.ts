@@ -140,8 +140,16 @@ export function useLiveSession(id: string) {
     setLevels(SILENT);
   }, []);
 
-  // Leaving the console ends listening; the utterance in progress is still transcribed.
-  useEffect(() => stopListening, [stopListening]);
+  // Leaving the console ends listening; the utterance in progress is still transcribed. A window
+  // that closes or reloads unmounts nothing, but it does hide its page: the captures must not
+  // outlive the window that shows them.
+  useEffect(() => {
+    window.addEventListener('pagehide', stopListening);
+    return () => {
+      window.removeEventListener('pagehide', stopListening);
+      stopListening();
+    };
+  }, [stopListening]);
 
   // The End confirmation disarms itself.
   useEffect(() => {
