@@ -72,6 +72,24 @@ describe('AnswerPanelView', () => {
     expect(screen.getByRole('button', { name: 'Copied' })).toBeInTheDocument();
   });
 
+  it.each([
+    ['a screenshot', 'Screenshot', false],
+    ['an earlier question', 'Older question', false],
+    ['the line itself', 'How do you test a cache?', true],
+  ])('with an answer to %s (%s), shows the last heard line: %s', async (_, question, shown) => {
+    server.use(
+      http.get(sessionPath, () =>
+        HttpResponse.json({
+          ...reply,
+          answers: [{ id: 20, question, answer: 'Use a heap.', created_at: '2026-12-20T10:09:00Z' }],
+        }),
+      ),
+    );
+    openPanel();
+    expect(await screen.findByText('Use a heap.')).toBeInTheDocument();
+    expect(screen.queryByText('Interviewer:') !== null).toBe(shown);
+  });
+
   it('names a screenshot answer and shows no heard line without transcript lines', async () => {
     server.use(
       http.get(sessionPath, () =>

@@ -67,7 +67,10 @@ export function AnswerPanelView() {
 
   const answer = latestAnswer(reply?.answers);
   const lines = reply?.transcripts ?? [];
-  const heard = lines.length > 0 ? lines[lines.length - 1] : undefined;
+  const last = lines.length > 0 ? lines[lines.length - 1] : undefined;
+  // Shown beside an answer only when it is that answer's question: a screenshot's answer, or an
+  // earlier question's, paired with the line would read as its answer.
+  const heard = last && (!answer || answer.question === last.message) ? last : undefined;
 
   return (
     <main className="ve-panel">

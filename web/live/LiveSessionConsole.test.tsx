@@ -144,7 +144,7 @@ describe('the typed question', () => {
     ]);
     const conversation = screen.getByRole('region', { name: 'Conversation' });
     expect(within(conversation).getByText('What is a mutex?')).toBeInTheDocument();
-    expect(within(conversation).getByText('1 questions')).toBeInTheDocument();
+    expect(within(conversation).getByText('1 question')).toBeInTheDocument();
   });
 
   it('ends the session on a 409 and says why', async () => {
@@ -285,6 +285,18 @@ describe('ending', () => {
     expect(countSent('/close')).toBe(1);
   });
 
+  it('disarms on Escape', async () => {
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'End' }));
+    expect(screen.getByRole('group', { name: 'End the interview?' })).toBeInTheDocument();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('group', { name: 'End the interview?' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'End' })).toBeInTheDocument();
+    expect(countSent('/close')).toBe(0);
+  });
+
   it('stays when the close fails, saying why', async () => {
     serveSession(openSession());
     server.use(
@@ -328,6 +340,18 @@ describe('narrow windows', () => {
     expect(screen.queryByRole('tab')).toBeNull();
     expect(screen.getByRole('region', { name: 'Answers' })).toBeVisible();
     expect(screen.getByRole('region', { name: 'Conversation' })).toBeVisible();
+  });
+
+  it('switch to Answers once a typed question is sent from the Conversation tab', async () => {
+    window.innerWidth = 900;
+    const held = serveSession(openSession());
+    answeringTranscripts(held);
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('tab', { name: /Conversation/ }));
+    await user.type(screen.getByLabelText('Type a question'), 'What is a heap?{Enter}');
+    expect(screen.getByRole('tab', { name: /Answers/ })).toHaveAttribute('aria-selected', 'true');
+    expect(await screen.findByText('Answer to: What is a heap?')).toBeVisible();
   });
 });
 

@@ -151,11 +151,18 @@ export function useLiveSession(id: string) {
     };
   }, [stopListening]);
 
-  // The End confirmation disarms itself.
+  // The End confirmation disarms itself, and on Escape.
   useEffect(() => {
     if (!confirmingEnd) return;
     const timer = setTimeout(() => setConfirmingEnd(false), END_CONFIRM_MS);
-    return () => clearTimeout(timer);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setConfirmingEnd(false);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => {
+      clearTimeout(timer);
+      document.removeEventListener('keydown', onKey);
+    };
   }, [confirmingEnd]);
 
   const postTranscriptLine = useCallback(
@@ -255,6 +262,8 @@ export function useLiveSession(id: string) {
     if (!typedQuestion.trim()) return;
     void postTranscriptLine('interviewer', typedQuestion, 'now');
     setTypedQuestion('');
+    // In a narrow window the answer would land on the other tab, out of sight.
+    setActiveTab('answers');
   };
 
   const toggleAutoAnswer = async (on: boolean) => {
