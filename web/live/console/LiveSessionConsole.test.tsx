@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { server } from '../test/server';
+import { server } from '../../test/server';
 import {
   answerRecord,
   bodiesSentTo,

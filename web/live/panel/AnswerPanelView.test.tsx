@@ -4,9 +4,9 @@ import { http, HttpResponse } from 'msw';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { api, sent, server } from '../test/server';
-import { fakeShell } from '../test/shell';
-import { storeTokens } from '../test/tokens';
+import { api, sent, server } from '../../test/server';
+import { fakeShell } from '../../test/shell';
+import { storeTokens } from '../../test/tokens';
 import { AnswerPanelView } from './AnswerPanelView';
 
 const sessionPath = api('/api/v1/velmo/console/sessions/s1');

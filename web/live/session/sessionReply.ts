@@ -1,5 +1,5 @@
-import type { SessionRecord } from '../service/sessionFields';
-import type { AnswerRecord, RecordId, SessionReply, TranscriptLine } from './sessionState';
+import type { SessionRecord } from '../../service/sessionFields';
+import type { AnswerRecord, RecordId, SessionReply, TranscriptLine } from './sessionRecords';
 
 // The service's reply reaches the screens only through this reader: a field of the wrong shape
 // must cost that field, never the window.

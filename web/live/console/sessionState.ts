@@ -1,30 +1,5 @@
-import type { SessionRecord } from '../service/sessionFields';
-
-export type RecordId = string | number;
-
-export interface TranscriptLine {
-  id: RecordId;
-  speaker: string;
-  message: string;
-  is_question?: boolean;
-  created_at?: string | null;
-  [field: string]: unknown;
-}
-
-export interface AnswerRecord {
-  id: RecordId;
-  question: string;
-  answer: string;
-  created_at?: string | null;
-  [field: string]: unknown;
-}
-
-/** What GET /api/sessions/{id} brings. */
-export interface SessionReply {
-  session?: SessionRecord | null;
-  transcripts?: TranscriptLine[] | null;
-  answers?: AnswerRecord[] | null;
-}
+import type { SessionRecord } from '../../service/sessionFields';
+import type { AnswerRecord, RecordId, SessionReply, TranscriptLine } from '../session/sessionRecords';
 
 export interface SessionView {
   session: SessionRecord | null;

@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import {
-  type AnswerRecord,
-  EMPTY_VIEW,
-  mergeSessionState,
-  sessionReducer,
-  type SessionView,
-  type TranscriptLine,
-} from './sessionState';
+import type { AnswerRecord, TranscriptLine } from '../session/sessionRecords';
+import { EMPTY_VIEW, mergeSessionState, sessionReducer, type SessionView } from './sessionState';
 
 const START = Date.parse('2026-03-02T10:00:00Z');
 const at = (seconds: number) => new Date(START + seconds * 1000).toISOString();

@@ -1,7 +1,7 @@
 import { ArrowLeft, Mic, Plus, Square } from 'lucide-react';
 import { Link } from 'react-router-dom';
 
-import { Logo } from '../../shared/Logo';
+import { Logo } from '../../../shared/Logo';
 import { formatClock } from '../formatClock';
 import { limitMinutes } from '../sessionState';
 import type { LiveSession } from '../useLiveSession';

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
-import { applyCaptureHidden, readCaptureHidden } from '../shared/captureHidden';
-import { invokeShell, isDesktopShell, listenShell } from '../shell/bridge';
+import { applyCaptureHidden, readCaptureHidden } from '../../shared/captureHidden';
+import { invokeShell, isDesktopShell, listenShell } from '../../shell/bridge';
 import {
   answerLine,
   type AnswerMode,
@@ -20,8 +20,9 @@ import {
   transcribe,
 } from './liveActions';
 import { BrowserListening, DesktopListening, type Listening } from './liveListening';
-import type { ListeningLevels } from './listeningPipeline';
-import { EMPTY_VIEW, type RecordId, sessionReducer, type TranscriptLine } from './sessionState';
+import type { ListeningLevels } from '../audio/listeningPipeline';
+import type { RecordId, TranscriptLine } from '../session/sessionRecords';
+import { EMPTY_VIEW, sessionReducer } from './sessionState';
 
 export const POLL_MS = 2000;
 export const MEETINGS_MS = 5000;

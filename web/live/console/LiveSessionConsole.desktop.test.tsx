@@ -3,8 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { resetCaptureHidingForTests } from '../shared/captureHidden';
-import { sent, server } from '../test/server';
+import { resetCaptureHidingForTests } from '../../shared/captureHidden';
+import { sent, server } from '../../test/server';
 import {
   answerRecord,
   bodiesSentTo,
@@ -17,7 +17,7 @@ import {
   sessionPath,
   stamp,
 } from './consoleHarness';
-import { hush, pcmOf, speech } from './testSignals';
+import { hush, pcmOf, speech } from '../audio/testSignals';
 
 const OVER = 'This interview session has ended. Extend it or start a new interview.';
 const MIC_ONLY_WITH_VOICE =

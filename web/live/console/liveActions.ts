@@ -1,9 +1,9 @@
-import type { SessionRecord } from '../service/sessionFields';
-import { ServiceError } from '../service/ServiceError';
-import { serviceRequest } from '../service/serviceRequest';
-import { invokeShell, isDesktopShell } from '../shell/bridge';
-import { type ActionReply, readActionReply, readSession, readSessionReply } from './sessionReply';
-import type { SessionReply, TranscriptLine } from './sessionState';
+import type { SessionRecord } from '../../service/sessionFields';
+import { ServiceError } from '../../service/ServiceError';
+import { serviceRequest } from '../../service/serviceRequest';
+import { invokeShell, isDesktopShell } from '../../shell/bridge';
+import { type ActionReply, readActionReply, readSession, readSessionReply } from '../session/sessionReply';
+import type { SessionReply, TranscriptLine } from '../session/sessionRecords';
 
 export type Speaker = 'interviewer' | 'user';
 export type AnswerMode = 'auto' | 'now';

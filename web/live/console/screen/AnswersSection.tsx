@@ -1,6 +1,6 @@
 import { memo } from 'react';
 
-import { AnswerCard as Card } from '../AnswerCard';
+import { AnswerCard as Card } from '../../answers/AnswerCard';
 import type { LiveSession } from '../useLiveSession';
 import { autoAnswerOn } from './display';
 

@@ -1,7 +1,7 @@
 import { Send } from 'lucide-react';
 import { useCallback, useEffect, useRef } from 'react';
 
-import type { TranscriptLine } from '../sessionState';
+import type { TranscriptLine } from '../../session/sessionRecords';
 import type { LiveSession } from '../useLiveSession';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
 

@@ -1,7 +1,11 @@
-import { invokeShell } from '../shell/bridge';
+import { invokeShell } from '../../shell/bridge';
 import { failureText } from './liveActions';
-import { type ListeningLevels, startListeningPipeline, type UtteranceConsumer } from './listeningPipeline';
-import { loadVoiceSample } from './voiceSample';
+import {
+  type ListeningLevels,
+  startListeningPipeline,
+  type UtteranceConsumer,
+} from '../audio/listeningPipeline';
+import { loadVoiceSample } from '../audio/voiceSample';
 
 export const NO_RECOGNISER = 'This browser cannot listen. Use Chrome, or type the question below.';
 export const MICROPHONE_BLOCKED = 'Microphone blocked. Allow it in the address bar and try again.';

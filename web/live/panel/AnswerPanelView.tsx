@@ -2,14 +2,14 @@ import { Check, Copy, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
-import { Logo } from '../shared/Logo';
-import { ServiceError } from '../service/ServiceError';
-import { serviceRequest } from '../service/serviceRequest';
-import { invokeShell } from '../shell/bridge';
-import { AnswerPieces, questionLine, type ShownAnswer } from './AnswerPieces';
-import { readSessionReply } from './sessionReply';
-import type { SessionReply } from './sessionState';
-import { useCopied } from './useCopied';
+import { Logo } from '../../shared/Logo';
+import { ServiceError } from '../../service/ServiceError';
+import { serviceRequest } from '../../service/serviceRequest';
+import { invokeShell } from '../../shell/bridge';
+import { AnswerPieces, questionLine, type ShownAnswer } from '../answers/AnswerPieces';
+import { readSessionReply } from '../session/sessionReply';
+import type { SessionReply } from '../session/sessionRecords';
+import { useCopied } from '../answers/useCopied';
 import './AnswerPanelView.css';
 
 export const PANEL_POLL_MS = 2000;
