@@ -7,13 +7,15 @@ import { LoadingPage } from '../shared/LoadingPage';
 import { RequireSignIn } from './RequireSignIn';
 
 // Every screen but sign-in is its own chunk, fetched when first shown.
-const AnswerPanelView = lazyScreen(() => import('../live/AnswerPanelView').then((m) => m.AnswerPanelView));
+const AnswerPanelView = lazyScreen(() =>
+  import('../live/panel/AnswerPanelView').then((m) => m.AnswerPanelView),
+);
 const DashboardScreen = lazyScreen(() =>
   import('../dashboard/DashboardScreen').then((m) => m.DashboardScreen),
 );
 const GuideScreen = lazyScreen(() => import('../guide/GuideScreen').then((m) => m.GuideScreen));
 const LiveSessionConsole = lazyScreen(() =>
-  import('../live/LiveSessionConsole').then((m) => m.LiveSessionConsole),
+  import('../live/console/LiveSessionConsole').then((m) => m.LiveSessionConsole),
 );
 const MobileCompanionView = lazyScreen(() =>
   import('../live/mobile/MobileCompanionView').then((m) => m.MobileCompanionView),

@@ -1,6 +1,25 @@
+import AxeBuilder from '@axe-core/playwright';
+import type { Locator } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { signInThroughConnectPage, startWebApp, webAppMissing, type WebAppUnderTest } from './service';
+import {
+  newSession,
+  signInThroughConnectPage,
+  startWebApp,
+  webAppMissing,
+  type WebAppUnderTest,
+} from './service';
+
+async function overlap(a: Locator, b: Locator): Promise<boolean> {
+  const [one, two] = [await a.boundingBox(), await b.boundingBox()];
+  if (!one || !two) throw new Error('Both elements must be on screen.');
+  const apart =
+    one.x + one.width <= two.x ||
+    two.x + two.width <= one.x ||
+    one.y + one.height <= two.y ||
+    two.y + two.height <= one.y;
+  return !apart;
+}
 
 const missing = webAppMissing();
 
@@ -62,5 +81,41 @@ describe.skipIf(Boolean(missing))('the live session console in Chromium against 
     expect(await page.getByRole('alert').count()).toBe(0);
     expect(await answers.getByText('Latest').count()).toBe(1);
     await page.close();
+  });
+
+  it('meets WCAG AA in both themes, and the End confirmation keeps clear of the title bar at 390 px', async () => {
+    // A browser of its own, signed in afresh.
+    const context = await app.browser.newContext({ baseURL: app.service.origin });
+    const page = await context.newPage();
+    await signInThroughConnectPage(page, app.service);
+    const id = await newSession(app.service, 'Platform engineer interview at Acme Corporation');
+    const found: string[] = [];
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((chosen) => localStorage.setItem('velmo.theme', chosen), theme);
+      for (const width of [390, 1280]) {
+        await page.setViewportSize({ width, height: 800 });
+        await page.goto(`/session/${id}`);
+        const status = page.getByTestId('live-status');
+        await status.waitFor();
+        await page.getByRole('button', { name: 'End', exact: true }).click();
+        const confirm = page.getByRole('group', { name: 'End the interview?' });
+        await confirm.waitFor();
+
+        const { violations } = await new AxeBuilder({ page })
+          .include('.ve-live')
+          .withTags(['wcag2a', 'wcag2aa'])
+          .analyze();
+        for (const violation of violations) {
+          const where = violation.nodes.map((node) => node.target.join(' ')).join(', ');
+          found.push(`${theme}, ${width} px: ${violation.id} at ${where}`);
+        }
+        for (const neighbour of [status, page.getByRole('button', { name: 'Start listening' })]) {
+          if (await overlap(confirm, neighbour))
+            found.push(`${theme}, ${width} px: the confirmation overlaps`);
+        }
+      }
+    }
+    expect(found).toEqual([]);
+    await context.close();
   });
 });

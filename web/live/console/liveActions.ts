@@ -1,8 +1,9 @@
-import type { SessionRecord } from '../service/sessionFields';
-import { ServiceError } from '../service/ServiceError';
-import { serviceRequest } from '../service/serviceRequest';
-import { invokeShell, isDesktopShell } from '../shell/bridge';
-import type { AnswerRecord, SessionReply, TranscriptLine } from './sessionState';
+import type { SessionRecord } from '../../service/sessionFields';
+import { ServiceError } from '../../service/ServiceError';
+import { serviceRequest } from '../../service/serviceRequest';
+import { invokeShell, isDesktopShell } from '../../shell/bridge';
+import { type ActionReply, readActionReply, readSession, readSessionReply } from '../session/sessionReply';
+import type { SessionReply, TranscriptLine } from '../session/sessionRecords';
 
 export type Speaker = 'interviewer' | 'user';
 export type AnswerMode = 'auto' | 'now';
@@ -10,17 +11,6 @@ export type AnswerMode = 'auto' | 'now';
 export interface Segment {
   speaker: string;
   text: string;
-}
-
-export interface PostReply {
-  transcript?: TranscriptLine | null;
-  answer?: AnswerRecord | null;
-  error?: string | null;
-}
-
-export interface AnswerReply {
-  answer?: AnswerRecord | null;
-  error?: string | null;
 }
 
 const FALLBACK = 'Something went wrong. Try again.';
@@ -46,8 +36,8 @@ export function isNotFound(failure: unknown): boolean {
 
 const sessionPath = (id: string) => `/api/sessions/${encodeURIComponent(id)}`;
 
-export function fetchSession(id: string): Promise<SessionReply> {
-  return serviceRequest<SessionReply>(sessionPath(id));
+export async function fetchSession(id: string): Promise<SessionReply> {
+  return readSessionReply(await serviceRequest<unknown>(sessionPath(id)));
 }
 
 /** The reply's segments, or its one text under the speaker the pipeline gave. */
@@ -74,38 +64,53 @@ export async function transcribe(id: string, wav: Blob, speaker: string, voice?:
   return segmentsOf(reply, speaker);
 }
 
-export function postLine(id: string, speaker: string, text: string, answer: AnswerMode): Promise<PostReply> {
-  return serviceRequest<PostReply>(`${sessionPath(id)}/transcript`, {
+export async function postLine(
+  id: string,
+  speaker: string,
+  text: string,
+  answer: AnswerMode,
+): Promise<ActionReply> {
+  const reply = await serviceRequest<unknown>(`${sessionPath(id)}/transcript`, {
     method: 'POST',
     body: { speaker, text: text.trim(), answer },
   });
+  return readActionReply(reply);
 }
 
-export function answerLine(id: string, transcriptId: TranscriptLine['id']): Promise<AnswerReply> {
-  return serviceRequest<AnswerReply>(`${sessionPath(id)}/answer`, {
+export async function answerLine(id: string, transcriptId: TranscriptLine['id']): Promise<ActionReply> {
+  const reply = await serviceRequest<unknown>(`${sessionPath(id)}/answer`, {
     method: 'POST',
     body: { transcript_id: transcriptId },
   });
+  return readActionReply(reply);
 }
 
-export function sendScreenshot(id: string, png: Blob): Promise<AnswerReply> {
+export async function sendScreenshot(id: string, png: Blob): Promise<ActionReply> {
   const form = new FormData();
   form.append('image', png, 'screenshot.png');
-  return serviceRequest<AnswerReply>(`${sessionPath(id)}/screenshot`, { method: 'POST', form });
+  return readActionReply(
+    await serviceRequest<unknown>(`${sessionPath(id)}/screenshot`, { method: 'POST', form }),
+  );
 }
 
-export function setAutoAnswer(id: string, on: boolean) {
-  return serviceRequest<{ session?: SessionRecord | null }>(sessionPath(id), {
+/** The session record a reply brings, or none. */
+const sessionOf = (reply: unknown): SessionRecord | null =>
+  readSession((reply as { session?: unknown } | null)?.session);
+
+export async function setAutoAnswer(id: string, on: boolean): Promise<SessionRecord | null> {
+  const reply = await serviceRequest<unknown>(sessionPath(id), {
     method: 'PATCH',
     body: { auto_answer: on },
   });
+  return sessionOf(reply);
 }
 
-export function extendSession(id: string) {
-  return serviceRequest<{ session?: SessionRecord | null }>(`${sessionPath(id)}/extend`, {
+export async function extendSession(id: string): Promise<SessionRecord | null> {
+  const reply = await serviceRequest<unknown>(`${sessionPath(id)}/extend`, {
     method: 'POST',
     body: { client: isDesktopShell() ? 'desktop' : 'web' },
   });
+  return sessionOf(reply);
 }
 
 export function closeSession(id: string) {

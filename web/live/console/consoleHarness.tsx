@@ -5,11 +5,11 @@ import { http, HttpResponse } from 'msw';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import { vi } from 'vitest';
 
-import { api, sent, server } from '../test/server';
-import { fakeShell } from '../test/shell';
-import { storeTokens } from '../test/tokens';
+import { api, sent, server } from '../../test/server';
+import { fakeShell } from '../../test/shell';
+import { storeTokens } from '../../test/tokens';
 import { LiveSessionConsole } from './LiveSessionConsole';
-import type { AnswerRecord, TranscriptLine } from './sessionState';
+import type { AnswerRecord, TranscriptLine } from '../session/sessionRecords';
 
 export const SESSION_ID = '7';
 export const sessionPath = (suffix = '') => api(`/api/v1/velmo/console/sessions/${SESSION_ID}${suffix}`);

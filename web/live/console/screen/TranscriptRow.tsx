@@ -1,6 +1,6 @@
 import { memo } from 'react';
 
-import type { AnswerRecord, TranscriptLine } from '../sessionState';
+import type { AnswerRecord, TranscriptLine } from '../../session/sessionRecords';
 import { lineTime } from './display';
 
 /** A line has its answer when an answer's question holds exactly its words. */

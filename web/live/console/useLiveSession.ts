@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
-import { applyCaptureHidden, readCaptureHidden } from '../shared/captureHidden';
-import { invokeShell, isDesktopShell, listenShell } from '../shell/bridge';
+import { applyCaptureHidden, readCaptureHidden } from '../../shared/captureHidden';
+import { invokeShell, isDesktopShell, listenShell } from '../../shell/bridge';
 import {
   answerLine,
   type AnswerMode,
@@ -20,16 +20,27 @@ import {
   transcribe,
 } from './liveActions';
 import { BrowserListening, DesktopListening, type Listening } from './liveListening';
-import type { ListeningLevels } from './listeningPipeline';
-import { EMPTY_VIEW, type RecordId, sessionReducer, type TranscriptLine } from './sessionState';
+import type { ListeningLevels } from '../audio/listeningPipeline';
+import type { RecordId, TranscriptLine } from '../session/sessionRecords';
+import { EMPTY_VIEW, sessionReducer } from './sessionState';
 
 export const POLL_MS = 2000;
 export const MEETINGS_MS = 5000;
 export const END_CONFIRM_MS = 6000;
+/** How long ending waits for the last words to be transcribed and posted before it closes anyway. */
+export const LAST_WORDS_MS = 10_000;
 
 export type ConsoleTab = 'answers' | 'conversation';
 
 const SILENT: ListeningLevels = { mic: 0, system: 0 };
+
+/** Waits for every one of `work` to settle, or for `ms`, whichever comes first. */
+function settledWithin(work: Promise<unknown>[], ms: number): Promise<void> {
+  if (work.length === 0) return Promise.resolve();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((done) => (timer = setTimeout(done, ms)));
+  return Promise.race([Promise.allSettled(work).then(() => {}), limit]).finally(() => clearTimeout(timer));
+}
 
 /** Everything the live session console holds, and the operations its controls run. */
 export function useLiveSession(id: string) {
@@ -51,9 +62,20 @@ export function useLiveSession(id: string) {
   const [microphoneRole, setMicrophoneRole] = useState<Speaker>('interviewer');
   const [panelOpen, setPanelOpen] = useState(false);
   const [confirmingEnd, setConfirmingEnd] = useState(false);
+  const [ending, setEnding] = useState(false);
+  const [extending, setExtending] = useState(false);
+  const extendingNow = useRef(false);
 
   const period = useRef<Listening | null>(null);
   const roleNow = useRef<Speaker>('interviewer');
+  const inFlight = useRef(new Set<Promise<void>>());
+
+  // Uploads and posts still running; ending waits for them, since the service refuses lines once closed.
+  const track = useCallback((work: Promise<void>) => {
+    inFlight.current.add(work);
+    void work.finally(() => inFlight.current.delete(work));
+    return work;
+  }, []);
 
   // Loading and the poll.
   useEffect(() => {
@@ -61,7 +83,7 @@ export function useLiveSession(id: string) {
     const load = async () => {
       try {
         const reply = await fetchSession(id);
-        if (shown) dispatch({ type: 'fetched', reply: reply ?? {}, now: Date.now() });
+        if (shown) dispatch({ type: 'fetched', reply, now: Date.now() });
       } catch (failure) {
         if (!shown) return;
         if (isNotFound(failure)) navigate('/dashboard', { replace: true });
@@ -119,48 +141,69 @@ export function useLiveSession(id: string) {
     setLevels(SILENT);
   }, []);
 
-  // Leaving the console ends listening; the utterance in progress is still transcribed.
-  useEffect(() => stopListening, [stopListening]);
+  // Leaving the console ends listening; the utterance in progress is still transcribed. A window
+  // that closes or reloads unmounts nothing, but it does hide its page: the captures must not
+  // outlive the window that shows them.
+  useEffect(() => {
+    window.addEventListener('pagehide', stopListening);
+    return () => {
+      window.removeEventListener('pagehide', stopListening);
+      stopListening();
+    };
+  }, [stopListening]);
 
-  // The End confirmation disarms itself.
+  // The End confirmation disarms itself, and on Escape.
   useEffect(() => {
     if (!confirmingEnd) return;
     const timer = setTimeout(() => setConfirmingEnd(false), END_CONFIRM_MS);
-    return () => clearTimeout(timer);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setConfirmingEnd(false);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => {
+      clearTimeout(timer);
+      document.removeEventListener('keydown', onKey);
+    };
   }, [confirmingEnd]);
 
   const postTranscriptLine = useCallback(
-    async (speaker: string, text: string, answer: AnswerMode = 'auto') => {
-      if (!text.trim()) return;
-      try {
-        const reply = await postLine(id, speaker, text, answer);
-        dispatch({ type: 'line-posted', line: reply?.transcript, answer: reply?.answer });
-        if (reply?.error) setNotice(reply.error);
-      } catch (failure) {
-        if (isSessionOver(failure)) {
-          dispatch({ type: 'refused-as-over' });
-          stopListening();
-        }
-        setNotice(failureText(failure));
-      }
-    },
-    [id, stopListening],
+    (speaker: string, text: string, answer: AnswerMode = 'auto') =>
+      track(
+        (async () => {
+          if (!text.trim()) return;
+          try {
+            const reply = await postLine(id, speaker, text, answer);
+            dispatch({ type: 'line-posted', line: reply.transcript, answer: reply.answer });
+            if (reply.error) setNotice(reply.error);
+          } catch (failure) {
+            if (isSessionOver(failure)) {
+              dispatch({ type: 'refused-as-over' });
+              stopListening();
+            }
+            setNotice(failureText(failure));
+          }
+        })(),
+      ),
+    [id, stopListening, track],
   );
 
   const transcribeUtterance = useCallback(
-    async (wav: Blob, speaker: Speaker, voice?: Blob) => {
-      try {
-        const segments = await transcribe(id, wav, speaker, voice);
-        for (const segment of segments) {
-          const text = segment.text.trim();
-          if (text) await postTranscriptLine(segment.speaker || speaker, text, 'auto');
-        }
-      } catch (failure) {
-        if (isSessionOver(failure)) dispatch({ type: 'refused-as-over' });
-        setNotice(failureText(failure));
-      }
-    },
-    [id, postTranscriptLine],
+    (wav: Blob, speaker: Speaker, voice?: Blob) =>
+      track(
+        (async () => {
+          try {
+            const segments = await transcribe(id, wav, speaker, voice);
+            for (const segment of segments) {
+              const text = segment.text.trim();
+              if (text) await postTranscriptLine(segment.speaker || speaker, text, 'auto');
+            }
+          } catch (failure) {
+            if (isSessionOver(failure)) dispatch({ type: 'refused-as-over' });
+            setNotice(failureText(failure));
+          }
+        })(),
+      ),
+    [id, postTranscriptLine, track],
   );
 
   const startListening = async () => {
@@ -178,6 +221,10 @@ export function useLiveSession(id: string) {
           language,
           onHeard: (text) => void postTranscriptLine(roleNow.current, text, 'auto'),
           onNotice: setNotice,
+          onEnded: (reason) => {
+            if (period.current === starting) stopListening();
+            setNotice(reason);
+          },
         });
     period.current = starting;
     try {
@@ -201,8 +248,8 @@ export function useLiveSession(id: string) {
       setAnsweringLine(line.id);
       try {
         const reply = await answerLine(id, line.id);
-        dispatch({ type: 'answer-arrived', answer: reply?.answer });
-        if (reply?.error) setNotice(reply.error);
+        dispatch({ type: 'answer-arrived', answer: reply.answer });
+        if (reply.error) setNotice(reply.error);
       } catch (failure) {
         setNotice(failureText(failure));
       } finally {
@@ -216,13 +263,14 @@ export function useLiveSession(id: string) {
     if (!typedQuestion.trim()) return;
     void postTranscriptLine('interviewer', typedQuestion, 'now');
     setTypedQuestion('');
+    // In a narrow window the answer would land on the other tab, out of sight.
+    setActiveTab('answers');
   };
 
   const toggleAutoAnswer = async (on: boolean) => {
     dispatch({ type: 'auto-answer-set', on });
     try {
-      const reply = await setAutoAnswer(id, on);
-      dispatch({ type: 'session-replaced', session: reply?.session });
+      dispatch({ type: 'session-replaced', session: await setAutoAnswer(id, on) });
     } catch (failure) {
       setNotice(failureText(failure));
     }
@@ -234,7 +282,7 @@ export function useLiveSession(id: string) {
     try {
       const png = await takeScreenshot();
       const reply = await sendScreenshot(id, png);
-      dispatch({ type: 'screenshot-answered', answer: reply?.answer });
+      dispatch({ type: 'screenshot-answered', answer: reply.answer });
     } catch (failure) {
       setNotice(failureText(failure));
     } finally {
@@ -243,12 +291,18 @@ export function useLiveSession(id: string) {
   };
 
   const extend = async () => {
+    // Both clicks of a double-click arrive before a render could disable the button.
+    if (extendingNow.current) return;
+    extendingNow.current = true;
+    setExtending(true);
     try {
-      const reply = await extendSession(id);
-      dispatch({ type: 'extended', session: reply?.session, now: Date.now() });
+      dispatch({ type: 'extended', session: await extendSession(id), now: Date.now() });
       setNotice('');
     } catch (failure) {
       setNotice(failureText(failure));
+    } finally {
+      extendingNow.current = false;
+      setExtending(false);
     }
   };
 
@@ -256,13 +310,18 @@ export function useLiveSession(id: string) {
   const keepGoing = () => setConfirmingEnd(false);
 
   const confirmEnd = async () => {
+    if (ending) return;
+    setEnding(true);
     setConfirmingEnd(false);
+    // Stopping flushes the utterance in progress; its words belong in the transcript and summary.
     stopListening();
     if (desktop) invokeShell('close_panel').catch(() => {});
+    await settledWithin([...inFlight.current], LAST_WORDS_MS);
     try {
       await closeSession(id);
       navigate('/dashboard');
     } catch (failure) {
+      setEnding(false);
       setNotice(failureText(failure));
     }
   };
@@ -315,6 +374,8 @@ export function useLiveSession(id: string) {
     microphoneRole,
     panelOpen,
     confirmingEnd,
+    ending,
+    extending,
     setTypedQuestion,
     setActiveTab,
     closeNotice: () => setNotice(''),

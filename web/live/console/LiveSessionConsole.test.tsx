@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { server } from '../test/server';
+import { server } from '../../test/server';
 import {
   answerRecord,
   bodiesSentTo,
@@ -88,6 +88,25 @@ describe('opening the console', () => {
     expect(await screen.findByText('Back again.', {}, { timeout: 3000 })).toBeInTheDocument();
   });
 
+  it('stays on screen when a poll brings lists of the wrong shape', async () => {
+    const held = openSession();
+    held.transcripts = [lineRecord('interviewer', 'Hello.')];
+    serveSession(held);
+    renderConsole();
+    await screen.findByText('Hello.');
+    server.use(
+      http.get(sessionPath(), () =>
+        HttpResponse.json({
+          session: { ...held.session, title: 'Renamed interview' },
+          transcripts: [null, 4, { id: 9, speaker: 'interviewer', message: { words: 'x' } }],
+          answers: { 1: 'not a list' },
+        }),
+      ),
+    );
+    expect(await screen.findByText('Renamed interview', {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(screen.getByText('Hello.')).toBeInTheDocument();
+  });
+
   it('ends a session without a limit at sixty minutes, before the service says so', async () => {
     serveSession(openSession({ max_minutes: null }, 61));
     renderConsole();
@@ -125,7 +144,7 @@ describe('the typed question', () => {
     ]);
     const conversation = screen.getByRole('region', { name: 'Conversation' });
     expect(within(conversation).getByText('What is a mutex?')).toBeInTheDocument();
-    expect(within(conversation).getByText('1 questions')).toBeInTheDocument();
+    expect(within(conversation).getByText('1 question')).toBeInTheDocument();
   });
 
   it('ends the session on a 409 and says why', async () => {
@@ -217,6 +236,27 @@ describe('the clock and extending', () => {
     expect(screen.queryByRole('button', { name: '60 min' })).toBeNull();
     expect(await bodiesSentTo('/extend')).toEqual([{ client: 'web' }]);
   });
+
+  it('sends one extension for a double-click, and is busy until the reply', async () => {
+    const held = serveSession(openSession({}, 55));
+    let release = () => {};
+    server.use(
+      http.post(sessionPath('/extend'), async () => {
+        await new Promise<void>((done) => (release = done));
+        held.session = { ...held.session, max_minutes: 120 };
+        return HttpResponse.json({ session: held.session });
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    const extend = await screen.findByRole('button', { name: '60 min' });
+    await user.dblClick(extend);
+    await waitFor(() => expect(countSent('/extend')).toBe(1));
+    expect(extend).toBeDisabled();
+    release();
+    expect(await screen.findByText('/ 120:00')).toBeInTheDocument();
+    expect(countSent('/extend')).toBe(1);
+  });
 });
 
 describe('ending', () => {
@@ -243,6 +283,18 @@ describe('ending', () => {
     await user.click(screen.getByRole('button', { name: 'End and summarise' }));
     expect(await screen.findByText('The dashboard')).toBeInTheDocument();
     expect(countSent('/close')).toBe(1);
+  });
+
+  it('disarms on Escape', async () => {
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'End' }));
+    expect(screen.getByRole('group', { name: 'End the interview?' })).toBeInTheDocument();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('group', { name: 'End the interview?' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'End' })).toBeInTheDocument();
+    expect(countSent('/close')).toBe(0);
   });
 
   it('stays when the close fails, saying why', async () => {
@@ -289,6 +341,18 @@ describe('narrow windows', () => {
     expect(screen.getByRole('region', { name: 'Answers' })).toBeVisible();
     expect(screen.getByRole('region', { name: 'Conversation' })).toBeVisible();
   });
+
+  it('switch to Answers once a typed question is sent from the Conversation tab', async () => {
+    window.innerWidth = 900;
+    const held = serveSession(openSession());
+    answeringTranscripts(held);
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('tab', { name: /Conversation/ }));
+    await user.type(screen.getByLabelText('Type a question'), 'What is a heap?{Enter}');
+    expect(screen.getByRole('tab', { name: /Answers/ })).toHaveAttribute('aria-selected', 'true');
+    expect(await screen.findByText('Answer to: What is a heap?')).toBeVisible();
+  });
 });
 
 describe('listening in a browser', () => {
@@ -329,17 +393,43 @@ describe('listening in a browser', () => {
 
     act(() => recogniser.onerror?.({ error: 'no-speech' }));
     expect(screen.queryByRole('alert')).toBeNull();
-    act(() => recogniser.onerror?.({ error: 'audio-capture' }));
-    expect(screen.getByRole('alert')).toHaveTextContent('Microphone problem: audio-capture.');
-    act(() => recogniser.onerror?.({ error: 'not-allowed' }));
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      'Microphone blocked. Allow it in the address bar and try again.',
-    );
+    act(() => recogniser.onerror?.({ error: 'network' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Microphone problem: network.');
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Listening');
 
     await user.click(screen.getByRole('button', { name: 'Stop listening' }));
     expect(recogniser.stop).toHaveBeenCalled();
     expect(recogniser.onend).toBeNull();
     expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+  });
+
+  it.each([
+    ['not-allowed', 'Microphone blocked. Allow it in the address bar and try again.'],
+    [
+      'service-not-allowed',
+      'This browser does not allow speech recognition on this page. Type the question below instead.',
+    ],
+    [
+      'audio-capture',
+      'No microphone could be opened. Plug one in or close the app that holds it, then press Start listening.',
+    ],
+  ])('stops listening for good on the error %s and says why', async (code, sentence) => {
+    const made = fakeRecogniser();
+    serveSession(openSession());
+    renderConsole();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    const [recogniser] = made;
+    act(() => {
+      recogniser.onerror?.({ error: code });
+      // The browser ends recognition after every error; this end must not start it again.
+      recogniser.onend?.();
+    });
+    expect(screen.getByRole('alert')).toHaveTextContent(sentence);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+    expect(recogniser.start).toHaveBeenCalledTimes(1);
+    expect(recogniser.stop).toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Start listening' })).toBeEnabled();
   });
 
   it('stops listening when a post meets an ended session', async () => {

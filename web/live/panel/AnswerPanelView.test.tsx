@@ -4,9 +4,9 @@ import { http, HttpResponse } from 'msw';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { api, sent, server } from '../test/server';
-import { fakeShell } from '../test/shell';
-import { storeTokens } from '../test/tokens';
+import { api, sent, server } from '../../test/server';
+import { fakeShell } from '../../test/shell';
+import { storeTokens } from '../../test/tokens';
 import { AnswerPanelView } from './AnswerPanelView';
 
 const sessionPath = api('/api/v1/velmo/console/sessions/s1');
@@ -72,6 +72,24 @@ describe('AnswerPanelView', () => {
     expect(screen.getByRole('button', { name: 'Copied' })).toBeInTheDocument();
   });
 
+  it.each([
+    ['a screenshot', 'Screenshot', false],
+    ['an earlier question', 'Older question', false],
+    ['the line itself', 'How do you test a cache?', true],
+  ])('with an answer to %s (%s), shows the last heard line: %s', async (_, question, shown) => {
+    server.use(
+      http.get(sessionPath, () =>
+        HttpResponse.json({
+          ...reply,
+          answers: [{ id: 20, question, answer: 'Use a heap.', created_at: '2026-12-20T10:09:00Z' }],
+        }),
+      ),
+    );
+    openPanel();
+    expect(await screen.findByText('Use a heap.')).toBeInTheDocument();
+    expect(screen.queryByText('Interviewer:') !== null).toBe(shown);
+  });
+
   it('names a screenshot answer and shows no heard line without transcript lines', async () => {
     server.use(
       http.get(sessionPath, () =>
@@ -85,6 +103,34 @@ describe('AnswerPanelView', () => {
     openPanel();
     expect(await screen.findByText('From your screenshot')).toBeInTheDocument();
     expect(screen.queryByText(/^(Interviewer|You):$/)).not.toBeInTheDocument();
+  });
+
+  it.each([
+    ['answers that are not a list', { ...reply, answers: { 12: 'x' } }, 'Platform engineer at Acme'],
+    ['answers that are a text', { ...reply, answers: 'none' }, 'Platform engineer at Acme'],
+    [
+      'answers with items that are not records',
+      { ...reply, answers: [null, 5, 'x', { id: 3, question: 'Q?', answer: 'Kept.' }] },
+      'Kept.',
+    ],
+    [
+      'an answer whose fields are not texts',
+      { ...reply, answers: [{ id: 3, question: ['Q'], answer: { text: 'A' } }] },
+      'Copy answer',
+    ],
+    ['transcripts that are not a list', { ...reply, transcripts: 'hello' }, 'I check hits.'],
+    [
+      'transcript lines that are not records or texts',
+      { ...reply, transcripts: [7, { id: 1, speaker: 'interviewer', message: { words: 'x' } }] },
+      'I check hits.',
+    ],
+    ['a session that is a text', { ...reply, session: 'Platform' }, 'I check hits.'],
+    ['a session title that is not a text', { ...reply, session: { title: { en: 'x' } } }, 'I check hits.'],
+  ])('stays on screen with %s', async (_, malformed, shown) => {
+    server.use(http.get(sessionPath, () => HttpResponse.json(malformed)));
+    openPanel();
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Close the panel' })).toBeInTheDocument();
   });
 
   it('polls every 2 s, skips ticks while hidden, and keeps the last answer through a failure', async () => {

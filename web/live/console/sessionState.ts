@@ -1,30 +1,5 @@
-import type { SessionRecord } from '../service/sessionFields';
-
-export type RecordId = string | number;
-
-export interface TranscriptLine {
-  id: RecordId;
-  speaker: string;
-  message: string;
-  is_question?: boolean;
-  created_at?: string | null;
-  [field: string]: unknown;
-}
-
-export interface AnswerRecord {
-  id: RecordId;
-  question: string;
-  answer: string;
-  created_at?: string | null;
-  [field: string]: unknown;
-}
-
-/** What GET /api/sessions/{id} brings. */
-export interface SessionReply {
-  session?: SessionRecord | null;
-  transcripts?: TranscriptLine[] | null;
-  answers?: AnswerRecord[] | null;
-}
+import type { SessionRecord } from '../../service/sessionFields';
+import type { AnswerRecord, RecordId, SessionReply, TranscriptLine } from '../session/sessionRecords';
 
 export interface SessionView {
   session: SessionRecord | null;
@@ -159,13 +134,12 @@ export function sessionReducer(view: SessionView, event: SessionEvent): SessionV
       const answers = withAnswerFirst(view.answers, event.answer);
       return lines === view.lines && answers === view.answers ? view : { ...view, lines, answers };
     }
-    case 'answer-arrived': {
+    case 'answer-arrived':
+    case 'screenshot-answered': {
+      // A poll may have brought the answer before its reply did.
       const answers = withAnswerFirst(view.answers, event.answer);
       return answers === view.answers ? view : { ...view, answers };
     }
-    case 'screenshot-answered':
-      // Straight to the top; a later poll adds nothing the list already holds.
-      return event.answer ? { ...view, answers: [event.answer, ...view.answers] } : view;
     case 'auto-answer-set':
       return view.session ? { ...view, session: { ...view.session, auto_answer: event.on } } : view;
     case 'session-replaced':

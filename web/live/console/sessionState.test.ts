@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import {
-  type AnswerRecord,
-  EMPTY_VIEW,
-  mergeSessionState,
-  sessionReducer,
-  type SessionView,
-  type TranscriptLine,
-} from './sessionState';
+import type { AnswerRecord, TranscriptLine } from '../session/sessionRecords';
+import { EMPTY_VIEW, mergeSessionState, sessionReducer, type SessionView } from './sessionState';
 
 const START = Date.parse('2026-03-02T10:00:00Z');
 const at = (seconds: number) => new Date(START + seconds * 1000).toISOString();
@@ -121,5 +115,17 @@ describe('lines and answers from replies', () => {
     });
     expect(polled.answers.map((a) => a.id)).toEqual([6, 5]);
     expect(polled.lines).toHaveLength(2);
+  });
+});
+
+describe('a screenshot answer', () => {
+  it('goes first, and is held once when a poll brought it before the screenshot reply', () => {
+    const held: SessionView = { ...EMPTY_VIEW, answers: [answer(5, 90)] };
+    const first = sessionReducer(held, { type: 'screenshot-answered', answer: answer(6, 5) });
+    expect(first.answers.map((a) => a.id)).toEqual([6, 5]);
+
+    const polled = mergeSessionState(held, { session: session(), answers: [answer(7, 95), answer(5, 90)] });
+    const replied = sessionReducer(polled, { type: 'screenshot-answered', answer: answer(7, 95) });
+    expect(replied.answers.map((a) => a.id)).toEqual([7, 5]);
   });
 });

@@ -1,4 +1,4 @@
-import type { SessionRecord } from '../../service/sessionFields';
+import type { SessionRecord } from '../../../service/sessionFields';
 import { limitMinutes } from '../sessionState';
 
 /** Below this many seconds left, an extension is offered. */

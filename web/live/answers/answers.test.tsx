@@ -3,7 +3,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { AnswerCard } from './AnswerCard';
 import { CopyButton } from './CopyButton';
-import { formatClock } from './formatClock';
 import { splitCodeBlocks } from './splitCodeBlocks';
 
 describe('splitCodeBlocks', () => {
@@ -16,18 +15,6 @@ describe('splitCodeBlocks', () => {
     ['a fence without a line break is text', '```inline```', ['```inline```']],
   ])('%s', (_, answer, pieces) => {
     expect(splitCodeBlocks(answer)).toEqual(pieces);
-  });
-});
-
-describe('formatClock', () => {
-  it.each([
-    [0, '00:00'],
-    [307, '05:07'],
-    [5999, '99:59'],
-    [6000, '100:00'],
-    [61.9, '01:01'],
-  ])('%d seconds read %s', (seconds, text) => {
-    expect(formatClock(seconds)).toBe(text);
   });
 });
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { fakeShell } from '../test/shell';
+import { fakeShell } from '../../test/shell';
 import { createListeningPipeline, type Speaker, startListeningPipeline } from './listeningPipeline';
 import { chunk, handClock, hush, pcmOf, readWav, speech } from './testSignals';
 import { saveVoiceSample } from './voiceSample';

@@ -1,7 +1,7 @@
 import { ArrowLeft, Mic, Plus, Square } from 'lucide-react';
 import { Link } from 'react-router-dom';
 
-import { Logo } from '../../shared/Logo';
+import { Logo } from '../../../shared/Logo';
 import { formatClock } from '../formatClock';
 import { limitMinutes } from '../sessionState';
 import type { LiveSession } from '../useLiveSession';
@@ -57,7 +57,12 @@ export function TopBar({ live, showTimer }: { live: LiveSession; showTimer: bool
       {showTimer && <Timer live={live} />}
       <div className="ve-live-actions">
         {extensionOffered(session, live.elapsed) && (
-          <button type="button" className="ve-button ve-button-quiet ve-live-action" onClick={live.extend}>
+          <button
+            type="button"
+            className="ve-button ve-button-quiet ve-live-action"
+            disabled={live.extending}
+            onClick={live.extend}
+          >
             <Plus size={16} aria-hidden="true" />
             <span className="ve-live-label">60 min</span>
           </button>

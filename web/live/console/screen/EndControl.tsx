@@ -10,10 +10,11 @@ export function EndControl({ live }: { live: LiveSession }) {
         type="button"
         className="ve-button ve-live-danger ve-live-action"
         title="End the interview and write a summary"
+        disabled={live.ending}
         onClick={live.armEnd}
       >
         <Power size={16} aria-hidden="true" />
-        <span className="ve-live-label">End</span>
+        <span className="ve-live-label">{live.ending ? 'Ending…' : 'End'}</span>
       </button>
     );
   }

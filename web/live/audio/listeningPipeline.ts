@@ -1,4 +1,4 @@
-import { listenShell, type Unlisten } from '../shell/bridge';
+import { listenShell, type Unlisten } from '../../shell/bridge';
 import { type AudioChunkPayload, decodeChunkSamples } from './chunkAudio';
 import { SystemSpeechLog } from './SystemSpeechLog';
 import { type UtteranceTiming, UtteranceSegmenter } from './UtteranceSegmenter';

@@ -1,10 +1,10 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { resetCaptureHidingForTests } from '../shared/captureHidden';
-import { sent, server } from '../test/server';
+import { resetCaptureHidingForTests } from '../../shared/captureHidden';
+import { sent, server } from '../../test/server';
 import {
   answerRecord,
   bodiesSentTo,
@@ -15,8 +15,9 @@ import {
   renderConsole,
   serveSession,
   sessionPath,
+  stamp,
 } from './consoleHarness';
-import { hush, pcmOf, speech } from './testSignals';
+import { hush, pcmOf, speech } from '../audio/testSignals';
 
 const OVER = 'This interview session has ended. Extend it or start a new interview.';
 const MIC_ONLY_WITH_VOICE =
@@ -64,7 +65,10 @@ async function startListening() {
   return user;
 }
 
-afterEach(() => resetCaptureHidingForTests());
+afterEach(() => {
+  resetCaptureHidingForTests();
+  vi.useRealTimers();
+});
 
 describe('listening in the desktop app', () => {
   it('hears the call and the microphone, shows both meters and transcribes the call as the interviewer', async () => {
@@ -193,6 +197,19 @@ describe('listening in the desktop app', () => {
     await waitFor(() => expect(countSent('/transcribe')).toBe(1));
   });
 
+  it('stops both captures when the window goes', async () => {
+    const shell = desktopShell();
+    serveSession(openSession());
+    renderConsole();
+    await startListening();
+    act(() => {
+      window.dispatchEvent(new Event('pagehide'));
+    });
+    expect(shell.calls('stop_audio_capture')).toEqual([{ source: 'mic' }, { source: 'system' }]);
+    expect(shell.listeners('audio-chunk')).toBe(0);
+    expect(screen.getByTestId('live-status')).toHaveTextContent('Not listening');
+  });
+
   it('ends the session on a 409 from transcription but keeps listening until stopped', async () => {
     const shell = desktopShell();
     serveSession(openSession());
@@ -204,6 +221,77 @@ describe('listening in the desktop app', () => {
     expect(screen.getByTestId('live-status')).toHaveTextContent('Ended');
     expect(screen.getByRole('button', { name: 'Stop listening' })).toBeEnabled();
     expect(shell.calls('stop_audio_capture')).toHaveLength(0);
+  });
+});
+
+describe('ending while an utterance is in progress', () => {
+  /**
+   * The service as it behaves around a close: lines posted after it are refused with 409. The
+   * transcription answers once the test releases it (or never).
+   */
+  function closingService() {
+    const order: string[] = [];
+    let closed = false;
+    let release = () => {};
+    serveSession(openSession());
+    server.use(
+      http.post(sessionPath('/transcribe'), async () => {
+        order.push('transcribe');
+        await new Promise<void>((done) => (release = done));
+        return HttpResponse.json({ text: 'And one last thing.' });
+      }),
+      http.post(sessionPath('/transcript'), async ({ request }) => {
+        const body = (await request.json()) as { speaker: string; text: string };
+        order.push(`transcript: ${body.text}`);
+        if (closed) return HttpResponse.json({ detail: OVER }, { status: 409 });
+        return HttpResponse.json({ transcript: lineRecord(body.speaker, body.text) }, { status: 201 });
+      }),
+      http.post(sessionPath('/close'), () => {
+        order.push('close');
+        closed = true;
+        return HttpResponse.json({ session: openSession({ closed_at: stamp() }).session });
+      }),
+    );
+    return { order, release: () => release() };
+  }
+
+  async function endMidSentence(user: ReturnType<typeof userEvent.setup>, shell: Shell) {
+    act(() => {
+      shell.emit('audio-chunk', chunk('system', speech()));
+      shell.emit('audio-chunk', chunk('system', speech()));
+    });
+    await user.click(screen.getByRole('button', { name: 'End' }));
+    await user.click(screen.getByRole('button', { name: 'End and summarise' }));
+  }
+
+  it('posts the last words before the session is closed', async () => {
+    const shell = desktopShell({ close_panel: () => null });
+    const service = closingService();
+    renderConsole();
+    const user = await startListening();
+    await endMidSentence(user, shell);
+    await waitFor(() => expect(service.order).toEqual(['transcribe']));
+    expect(screen.getByRole('button', { name: 'Ending…' })).toBeDisabled();
+    service.release();
+    expect(await screen.findByText('The dashboard')).toBeInTheDocument();
+    expect(service.order).toEqual(['transcribe', 'transcript: And one last thing.', 'close']);
+  });
+
+  it('closes after ten seconds when the last words cannot be transcribed', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const shell = desktopShell({ close_panel: () => null });
+    const service = closingService();
+    renderConsole();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    await user.click(await screen.findByRole('button', { name: 'Start listening' }));
+    await screen.findByRole('button', { name: 'Stop listening' });
+    await endMidSentence(user, shell);
+    await waitFor(() => expect(service.order).toEqual(['transcribe']));
+    act(() => vi.advanceTimersByTime(9_000));
+    expect(service.order).toEqual(['transcribe']);
+    await act(async () => vi.advanceTimersByTime(1_000));
+    expect(await screen.findByText('The dashboard')).toBeInTheDocument();
+    expect(service.order).toEqual(['transcribe', 'close']);
   });
 });
 

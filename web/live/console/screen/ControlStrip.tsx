@@ -1,6 +1,6 @@
 import { Camera, PanelTop } from 'lucide-react';
 
-import { useCaptureHiding } from '../../shared/captureHidden';
+import { useCaptureHiding } from '../../../shared/captureHidden';
 import { formatClock } from '../formatClock';
 import type { LiveSession } from '../useLiveSession';
 import { autoAnswerOn } from './display';

@@ -1,6 +1,6 @@
 import { memo } from 'react';
 
-import { AnswerCard as Card } from '../AnswerCard';
+import { AnswerCard as Card } from '../../answers/AnswerCard';
 import type { LiveSession } from '../useLiveSession';
 import { autoAnswerOn } from './display';
 
@@ -33,9 +33,8 @@ export function AnswersSection({ live, hidden }: { live: LiveSession; hidden: bo
             {earlier.length > 0 && (
               <>
                 <div className="ve-live-divider">Earlier answers</div>
-                {earlier.map((answer, index) => (
-                  // A screenshot answer may briefly be held twice: keys must not clash then.
-                  <AnswerCard key={`${String(answer.id)}-${index}`} answer={answer} />
+                {earlier.map((answer) => (
+                  <AnswerCard key={String(answer.id)} answer={answer} />
                 ))}
               </>
             )}

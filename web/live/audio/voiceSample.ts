@@ -1,4 +1,4 @@
-import { readStored, writeStored } from '../service/storage';
+import { readStored, writeStored } from '../../service/storage';
 import { analyseFrames } from './chunkAudio';
 import { encodeWav, normalisePeak, resampleTo16k } from './wav';
 

@@ -1,7 +1,7 @@
 import { Send } from 'lucide-react';
 import { useCallback, useEffect, useRef } from 'react';
 
-import type { TranscriptLine } from '../sessionState';
+import type { TranscriptLine } from '../../session/sessionRecords';
 import type { LiveSession } from '../useLiveSession';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
 
@@ -21,7 +21,9 @@ export function ConversationSection({ live, hidden }: { live: LiveSession; hidde
     <section className="ve-live-section ve-live-conversation" aria-label="Conversation" hidden={hidden}>
       <div className="ve-live-section-head">
         <h2>Conversation</h2>
-        <span className="ve-live-section-note">{questions} questions</span>
+        <span className="ve-live-section-note">
+          {questions} {questions === 1 ? 'question' : 'questions'}
+        </span>
       </div>
       <div className="ve-live-section-body" ref={body}>
         {count === 0 ? (

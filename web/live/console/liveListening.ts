@@ -1,7 +1,11 @@
-import { invokeShell } from '../shell/bridge';
+import { invokeShell } from '../../shell/bridge';
 import { failureText } from './liveActions';
-import { type ListeningLevels, startListeningPipeline, type UtteranceConsumer } from './listeningPipeline';
-import { loadVoiceSample } from './voiceSample';
+import {
+  type ListeningLevels,
+  startListeningPipeline,
+  type UtteranceConsumer,
+} from '../audio/listeningPipeline';
+import { loadVoiceSample } from '../audio/voiceSample';
 
 export const NO_RECOGNISER = 'This browser cannot listen. Use Chrome, or type the question below.';
 export const MICROPHONE_BLOCKED = 'Microphone blocked. Allow it in the address bar and try again.';
@@ -10,7 +14,19 @@ export const LISTENING_WITH_VOICE =
 export const LISTENING_WITHOUT_VOICE =
   'Velmo is listening through your microphone. Use your speakers (not headphones) so it hears the interviewer, and run the Sound check once so Velmo learns your voice.';
 
+export const RECOGNITION_REFUSED =
+  'This browser does not allow speech recognition on this page. Type the question below instead.';
+export const NO_MICROPHONE =
+  'No microphone could be opened. Plug one in or close the app that holds it, then press Start listening.';
+
 export const microphoneProblem = (code: string) => `Microphone problem: ${code}.`;
+
+/** Errors after which the recogniser fails again at every restart: listening ends with the reason. */
+const FATAL_ERRORS: Record<string, string> = {
+  'not-allowed': MICROPHONE_BLOCKED,
+  'service-not-allowed': RECOGNITION_REFUSED,
+  'audio-capture': NO_MICROPHONE,
+};
 
 /** One listening period; `stop` may be called at any point, even while `start` is running. */
 export interface Listening {
@@ -123,6 +139,8 @@ export interface BrowserListeningOptions {
   /** Gets each final result's words; reads the microphone role of the moment itself. */
   onHeard: (text: string) => void;
   onNotice: (text: string) => void;
+  /** Told, with the reason, when listening has ended by itself and cannot go on. */
+  onEnded: (reason: string) => void;
 }
 
 /** Listening in a browser: its own speech recogniser, restarted whenever it ends by itself. */
@@ -137,7 +155,7 @@ export class BrowserListening implements Listening {
   async start(): Promise<void> {
     const Recogniser = speechRecogniserClass();
     if (!Recogniser) throw new Error(NO_RECOGNISER);
-    const { language, onHeard, onNotice } = this.options;
+    const { language, onHeard, onNotice, onEnded } = this.options;
     const recogniser = new Recogniser();
     recogniser.continuous = true;
     recogniser.interimResults = false;
@@ -149,7 +167,14 @@ export class BrowserListening implements Listening {
     };
     recogniser.onerror = (event) => {
       if (event.error === 'no-speech') return;
-      onNotice(event.error === 'not-allowed' ? MICROPHONE_BLOCKED : microphoneProblem(event.error));
+      const fatal = FATAL_ERRORS[event.error];
+      if (!fatal) {
+        onNotice(microphoneProblem(event.error));
+        return;
+      }
+      if (this.recogniser !== recogniser) return;
+      this.stop();
+      onEnded(fatal);
     };
     recogniser.onend = () => {
       // The browser ends recognition after pauses; an interview goes on.

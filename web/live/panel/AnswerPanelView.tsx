@@ -2,20 +2,15 @@ import { Check, Copy, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
-import { Logo } from '../shared/Logo';
-import { ServiceError } from '../service/ServiceError';
-import { serviceRequest } from '../service/serviceRequest';
-import { invokeShell } from '../shell/bridge';
-import { AnswerPieces, questionLine, type ShownAnswer } from './AnswerPieces';
-import { useCopied } from './useCopied';
+import { Logo } from '../../shared/Logo';
+import { ServiceError } from '../../service/ServiceError';
+import { serviceRequest } from '../../service/serviceRequest';
+import { invokeShell } from '../../shell/bridge';
+import { AnswerPieces, questionLine, type ShownAnswer } from '../answers/AnswerPieces';
+import { readSessionReply } from '../session/sessionReply';
+import type { SessionReply } from '../session/sessionRecords';
+import { useCopied } from '../answers/useCopied';
 import './AnswerPanelView.css';
-
-/** What the panel reads of the session fetch. */
-interface PanelReply {
-  session?: { title?: string | null } | null;
-  transcripts?: { speaker?: string; message?: string }[] | null;
-  answers?: ShownAnswer[] | null;
-}
 
 export const PANEL_POLL_MS = 2000;
 const UNREACHABLE =
@@ -39,7 +34,7 @@ function closePanel() {
 /** The floating panel: the last thing heard and the latest suggested answer of one session. */
 export function AnswerPanelView() {
   const { id = '' } = useParams();
-  const [reply, setReply] = useState<PanelReply | null>(null);
+  const [reply, setReply] = useState<SessionReply | null>(null);
   const [error, setError] = useState('');
   const [copied, copy] = useCopied();
 
@@ -47,7 +42,9 @@ export function AnswerPanelView() {
     let left = false;
     const fetchSession = async () => {
       try {
-        const fresh = await serviceRequest<PanelReply>(`/api/sessions/${encodeURIComponent(id)}`);
+        const fresh = readSessionReply(
+          await serviceRequest<unknown>(`/api/sessions/${encodeURIComponent(id)}`),
+        );
         if (left) return;
         setReply(fresh);
         setError('');
@@ -70,7 +67,10 @@ export function AnswerPanelView() {
 
   const answer = latestAnswer(reply?.answers);
   const lines = reply?.transcripts ?? [];
-  const heard = lines.length > 0 ? lines[lines.length - 1] : undefined;
+  const last = lines.length > 0 ? lines[lines.length - 1] : undefined;
+  // Shown beside an answer only when it is that answer's question: a screenshot's answer, or an
+  // earlier question's, paired with the line would read as its answer.
+  const heard = last && (!answer || answer.question === last.message) ? last : undefined;
 
   return (
     <main className="ve-panel">
