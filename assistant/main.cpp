@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
     std::cout << va::usage();
     return 0;
   }
+  if (options.value().action == va::Action::Version) {
+    std::cout << va::version_line() << "\n";
+    return 0;
+  }
   if (auto ok = va::init_crypto(); !ok) return fail(ok.error());
   if (auto ok = make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
   auto store = va::Store::open(options.value().data_dir + "/velmo-assistant.sqlite3");
