@@ -118,7 +118,8 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   });
   server.run();
   // The server also ends when its socket fails; wake the stopper so it can be joined.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  // The stopper waits for SIGTERM in sigwait(), so this signal is what it waits for, not a kill.
+  pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
   return 0;
 }
