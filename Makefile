@@ -21,4 +21,4 @@ test: build
 
 format: setup
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
-	@cd web && npx prettier --write . >/dev/null
+	@cd web && npm run --silent format >/dev/null

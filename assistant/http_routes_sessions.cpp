@@ -300,7 +300,7 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
     });
     body += "]}";
     res.status = 200;
-    res.set_content(std::move(body), "application/json");
+    res.set_content(body, "application/json");
   });
   server.Patch(kSessionPath,
                [&ctx](const httplib::Request& req, httplib::Response& res) { patch_session(ctx, req, res); });

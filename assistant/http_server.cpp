@@ -59,7 +59,7 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
       }));
 
   server_.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
-                                       std::exception_ptr error) {
+                                       const std::exception_ptr& error) {
     try {
       if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -118,7 +118,8 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   });
   server.run();
   // The server also ends when its socket fails; wake the stopper so it can be joined.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  // The stopper waits for SIGTERM in sigwait(), so this signal is what it waits for, not a kill.
+  pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
   return 0;
 }
@@ -130,6 +131,10 @@ int main(int argc, char** argv) {
   if (!options) return fail(options.error());
   if (options.value().action == va::Action::Help) {
     std::cout << va::usage();
+    return 0;
+  }
+  if (options.value().action == va::Action::Version) {
+    std::cout << va::version_line() << "\n";
     return 0;
   }
   if (auto ok = va::init_crypto(); !ok) return fail(ok.error());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/version.h"
+
 #ifndef VELMO_ASSISTANT_WEB_ROOT
 #define VELMO_ASSISTANT_WEB_ROOT ""
 #endif
@@ -40,7 +42,12 @@ std::string usage() {
          "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
          "                         the demo account, or of --user EMAIL\n"
          "  --list-reports         print the problem reports and save their pictures\n"
+         "  --version              show the version\n"
          "  --help                 show this text\n";
+}
+
+std::string version_line() {
+  return "velmo-assistant " + std::string(kProductVersion) + " (" + std::string(kProductName) + ")";
 }
 
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*)) {
@@ -59,6 +66,8 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
     std::string text;
     if (arg == "--help" || arg == "-h") {
       options.action = Action::Help;
+    } else if (arg == "--version") {
+      options.action = Action::Version;
     } else if (arg == "--host") {
       if (!value(options.host)) return fail("--host needs an address.");
     } else if (arg == "--port") {

@@ -7,7 +7,7 @@
 
 namespace velmo::assistant {
 
-enum class Action { Serve, AddUser, ImportCv, ListReports, Help };
+enum class Action { Serve, AddUser, ImportCv, ListReports, Help, Version };
 
 struct Options {
   Action action = Action::Serve;
@@ -25,5 +25,7 @@ struct Options {
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*));
 
 std::string usage();
+// "velmo-assistant 1.5.3 (Velmo Interview AI)"
+std::string version_line();
 
 }  // namespace velmo::assistant

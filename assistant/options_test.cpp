@@ -40,6 +40,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.value().allowed_origins, std::vector<std::string>{"https://a.example"});
   EXPECT_EQ(options.value().action, Action::ImportCv);
   EXPECT_EQ(options.value().email, "x@y.z");
+  EXPECT_EQ(parse_options({"--version"}, fake_env).value().action, Action::Version);
 }
 
 TEST(Options, RefusalsNameTheOption) {

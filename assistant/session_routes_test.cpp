@@ -10,10 +10,10 @@ namespace {
 
 class SessionTest : public ServiceTest {
  protected:
-  json create(const std::string& token, json body = {{"title", "Engineer · Acme"},
-                                                     {"mode", "non-coding"},
-                                                     {"language", "en"},
-                                                     {"client", "web"}}) {
+  json create(const std::string& token, const json& body = {{"title", "Engineer · Acme"},
+                                                            {"mode", "non-coding"},
+                                                            {"language", "en"},
+                                                            {"client", "web"}}) {
     return post_json("/api/v1/velmo/console/sessions", token, body, 201);
   }
   std::string path(const json& session, const std::string& suffix = "") {

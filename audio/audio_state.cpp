@@ -9,7 +9,7 @@ namespace velmo::audio {
 
 namespace {
 
-void capture_thread(StopReceiver stop, ReportSender<Status> report, StartRoutine start) {
+void capture_thread(StopReceiver stop, ReportSender<Status> report, const StartRoutine& start) {
   Result<std::unique_ptr<InputStream>> started = Result<std::unique_ptr<InputStream>>::fail("");
   try {
     started = start();

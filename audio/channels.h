@@ -85,7 +85,7 @@ template <class T>
 class ReportSender {
  public:
   explicit ReportSender(std::shared_ptr<detail::ReportState<T>> state) : state_(std::move(state)) {}
-  ReportSender(ReportSender&&) = default;
+  ReportSender(ReportSender&&) noexcept = default;
   ReportSender& operator=(ReportSender&&) = delete;
   ~ReportSender() {
     if (!state_) return;

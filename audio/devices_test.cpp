@@ -90,7 +90,8 @@ TEST(DeviceListing, NoInputsNoDefaultAndNoServerAreNotErrors) {
 TEST(Microphone, OpensTheDefaultInputInItsOwnFormat) {
   FakeHost host = laptop();
   RecordingEvents events;
-  for (std::optional<std::string> name : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+  for (const std::optional<std::string>& name :
+       {std::optional<std::string>{}, std::optional<std::string>{""}}) {
     auto stream = start_microphone(host, events, "mic", name);
     ASSERT_TRUE(stream) << stream.error();
     EXPECT_EQ(host.last_device, "builtin");

@@ -11,7 +11,7 @@ void on_context_state(pa_context*, void* userdata) {
 }  // namespace
 
 std::string describe_pulse_error(int error) {
-  const std::string text = pa_strerror(error);
+  std::string text = pa_strerror(error);
   switch (error) {
     case PA_ERR_KILLED:
       return "the recording device is no longer available (" + text + ")";

@@ -77,14 +77,22 @@ int peak(const std::vector<std::int16_t>& samples) {
   return p;
 }
 
+// Without a sound server the tests cannot run: under CI (CI=true) that fails them, so a green run
+// never hides them; elsewhere they are skipped, saying why.
+#define REQUIRE_PULSE_SERVER()                                                                            \
+  if (std::getenv("PULSE_SERVER") == nullptr) {                                                           \
+    constexpr const char* kNoServer =                                                                     \
+        "PULSE_SERVER is not set: run this test inside scripts/pulse-harness.sh, which starts a private " \
+        "PulseAudio daemon.";                                                                             \
+    const char* ci = std::getenv("CI");                                                                   \
+    if (ci != nullptr && std::string_view(ci) == "true") FAIL() << kNoServer;                             \
+    GTEST_SKIP() << kNoServer;                                                                            \
+  }
+
 class PulseCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("PULSE_SERVER") == nullptr) {
-      GTEST_SKIP()
-          << "PULSE_SERVER is not set: run this test inside scripts/pulse-harness.sh, which starts a "
-             "private PulseAudio daemon.";
-    }
+    REQUIRE_PULSE_SERVER();
     register_commands(table, events, state, host);
   }
   void TearDown() override { state.stop_source(std::nullopt); }
@@ -222,8 +230,7 @@ TEST_F(PulseCapture, OutputDeviceIsRecordedAndItsRemovalIsReported) {
 }
 
 TEST(PulseServerLoss, CaptureSurvivesTheServerDyingAndStartsAgainOnceItIsBack) {
-  if (std::getenv("PULSE_SERVER") == nullptr)
-    GTEST_SKIP() << "PULSE_SERVER is not set: run inside scripts/pulse-harness.sh.";
+  REQUIRE_PULSE_SERVER();
   testing::ScratchPulseServer server;
   ASSERT_TRUE(server.start()) << "the scratch PulseAudio daemon did not start";
   PulseHost host(server.address());

@@ -20,6 +20,7 @@ done
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 # The X server gets its own session bus too; the bus daemon's chatter is not a figure.
+# shellcheck disable=SC2016 # the inner script reads its arguments as $1, $2 and $3
 "$root/scripts/with-xvfb.sh" bash -c '
   "$1/bench/shell_first_paint" --bare "$1/bench/shell_bare_window" --velmo "$1/shell/velmo" --runs "$2" --idle "$3"
   echo

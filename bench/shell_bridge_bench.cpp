@@ -297,7 +297,7 @@ int bench_main(int calls, int events) {
     const auto main_lengths = numbers(run_js(main_view, "return window.lengths;"));
     std::vector<double> broadcast, upper;
     for (int i = 10; i < events + 10; ++i) {  // the first ten warm up
-      const size_t at = static_cast<size_t>(first + i);
+      const size_t at = static_cast<size_t>(first) + static_cast<size_t>(i);
       if (at >= main_stamps.size() || at >= panel_stamps.size() ||
           main_lengths[at] < static_cast<double>(c.text)) {
         std::fprintf(stderr, "Event %zu did not reach both pages.\n", at);

@@ -10,7 +10,8 @@ import { gzipSync } from 'node:zlib';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, word, i, all) => {
-    if (word.startsWith('--')) pairs.push([word.slice(2), all[i + 1] && !all[i + 1].startsWith('--') ? all[i + 1] : true]);
+    if (word.startsWith('--'))
+      pairs.push([word.slice(2), all[i + 1] && !all[i + 1].startsWith('--') ? all[i + 1] : true]);
     return pairs;
   }, []),
 );
@@ -37,7 +38,8 @@ const mime = {
   '.txt': 'text/plain; charset=utf-8',
   '.wasm': 'application/wasm',
 };
-const typeOf = (path) => mime[(path.match(/\.[^./]+$/) || [''])[0].toLowerCase()] || 'application/octet-stream';
+const typeOf = (path) =>
+  mime[(path.match(/\.[^./]+$/) || [''])[0].toLowerCase()] || 'application/octet-stream';
 const sha256 = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
 function inlineScriptHashes(html) {
@@ -71,12 +73,15 @@ if (args['stand-in']) {
 } else {
   files = listFiles(args.dist).map((path) => ({ path, data: readFileSync(join(args.dist, path)) }));
   if (!files.some((f) => f.path === 'index.html')) {
-    console.error(`The front end's build output in ${args.dist} has no index.html. Run "npm run build" in web/ first.`);
+    console.error(
+      `The front end's build output in ${args.dist} has no index.html. Run "npm run build" in web/ first.`,
+    );
     process.exit(1);
   }
 }
 
-const substitute = (text) => text.replaceAll('@APP_NAME@', args.name).replaceAll('@APP_VERSION@', args.version);
+const substitute = (text) =>
+  text.replaceAll('@APP_NAME@', args.name).replaceAll('@APP_VERSION@', args.version);
 const pageBridge = substitute(readFileSync(join(args.bridge, 'page_bridge.js'), 'utf8'));
 const isolatedBridge = substitute(readFileSync(join(args.bridge, 'isolated_bridge.js'), 'utf8'));
 

@@ -75,6 +75,7 @@ daemon_env=(env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$dir/home" XDG_RUNT
   -F "$dir/default.pa" &
 pid=$!
 
+# shellcheck disable=SC2317 # run by the EXIT trap
 stop_daemon() {
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null

@@ -14,13 +14,18 @@ step() { printf '\n== %s\n' "$*"; }
 
 step "Formatting and lint"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+# The front end, the page bridge and the build's Node scripts (ESLint and Prettier).
 (cd web && npm run --silent typecheck && npm run --silent lint)
+git ls-files -z 'scripts/*.sh' 'bench/*.sh' .ci/run | xargs -0 shellcheck
 
 step "Front-end tests"
 (cd web && npx vitest run)
 
 step "Native unit tests"
 ctest --test-dir "$build" -L unit --output-on-failure -j "$jobs"
+
+step "Static analysis of the native code (clang-tidy)"
+scripts/clang-tidy.sh "$build"
 
 step "Native integration tests (Xvfb, PulseAudio, WebKitGTK)"
 scripts/with-xvfb.sh scripts/pulse-harness.sh ctest --test-dir "$build" -L integration --output-on-failure

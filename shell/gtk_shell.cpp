@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/version.h"
 #include "shell/bridge/bridge_message.h"
 #include "shell/capture_hidden.h"
 #include "shell/main_window.h"
@@ -457,7 +458,8 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Velmo Interview AI");
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  webkit_application_info_set_version(info, kProductVersionMajor, kProductVersionMinor, kProductVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_create_view), data);

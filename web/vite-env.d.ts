@@ -6,4 +6,6 @@ interface ImportMetaEnv {
   readonly VITE_SITE_ORIGIN: string;
   readonly VITE_VIDEO_ORIGIN: string;
   readonly VITE_PUBLIC_URL: string;
+  readonly VITE_APP_NAME: string;
+  readonly VITE_APP_VERSION: string;
 }

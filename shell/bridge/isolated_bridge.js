@@ -13,7 +13,7 @@
     var id = 0;
     try {
       id = JSON.parse(text).id;
-    } catch (error) {
+    } catch {
       return;
     }
     native.postMessage(text).then(

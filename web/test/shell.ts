@@ -1,5 +1,6 @@
 import { vi } from 'vitest';
 
+import { APP_NAME, APP_VERSION } from '../config';
 import type { VelmoShellBridge } from '../shell/bridge';
 
 /** A stand-in for the desktop shell's injected bridge, answering commands from a table. */
@@ -12,7 +13,7 @@ export function fakeShell(commands: Record<string, (args: Record<string, unknown
     }),
     listen: vi.fn(() => () => {}),
     openUrl: vi.fn(async () => {}),
-    app: { name: 'Velmo Interview AI', version: '1.5.3' },
+    app: { name: APP_NAME, version: APP_VERSION },
   };
   window.velmoShell = bridge as unknown as VelmoShellBridge;
   return bridge;

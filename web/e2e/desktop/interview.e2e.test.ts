@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { skipWhenMissing } from '../missingParts';
 import { findAssistant, type RunningService, startService } from '../web/service';
 import { DesktopSession, findVelmo, makeHome } from './desktopApp';
 import {
@@ -31,8 +32,7 @@ import {
   wait,
 } from './interviewDriver';
 
-const why = await interviewMissing();
-if (why) console.warn(`Skipping the desktop interview end-to-end test: ${why}.`);
+const skip = skipWhenMissing('desktop interview end-to-end test', await interviewMissing());
 
 // PocketSphinx hears espeak-ng's voice saying this word for word most times; its opening
 // "what" makes it a question even when a word is misheard.
@@ -62,7 +62,7 @@ async function until<T>(
   }
 }
 
-describe.skipIf(why !== '')('an interview in the desktop app with velmo-assistant', () => {
+describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', () => {
   const home = makeHome();
   const work = mkdtempSync(join(tmpdir(), 'velmo-interview-e2e-'));
   let service: RunningService;

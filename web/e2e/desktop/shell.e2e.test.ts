@@ -3,6 +3,7 @@ import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 
+import { skipWhenMissing } from '../missingParts';
 import { DesktopSession, findVelmo, hasWebDriver, homeEnv, makeHome } from './desktopApp';
 
 function findWindows(name: string): string[] {
@@ -57,13 +58,16 @@ async function waitForWindow(name: string): Promise<string> {
 }
 
 const binary = findVelmo();
-const why = !binary
-  ? 'the desktop app is not built'
-  : !hasWebDriver()
-    ? 'WebKitWebDriver or an X server is missing'
-    : '';
+const skip = skipWhenMissing(
+  'desktop app end-to-end test',
+  !binary
+    ? 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)'
+    : !hasWebDriver()
+      ? 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)'
+      : '',
+);
 
-describe.skipIf(why !== '')(`the desktop app${why ? ` (skipped: ${why})` : ''}`, () => {
+describe.skipIf(skip)('the desktop app', () => {
   const home = makeHome();
   afterAll(async () => {
     await new Promise((wait) => setTimeout(wait, 500)); // the app's helpers end after it

@@ -2,6 +2,7 @@ import AxeBuilder from '@axe-core/playwright';
 import type { Locator } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { skipWhenMissing } from '../missingParts';
 import {
   newSession,
   signInThroughConnectPage,
@@ -21,11 +22,9 @@ async function overlap(a: Locator, b: Locator): Promise<boolean> {
   return !apart;
 }
 
-const missing = webAppMissing();
+const skip = skipWhenMissing('live session end-to-end test', webAppMissing());
 
-if (missing) console.warn(`Skipping the live session end-to-end test: ${missing}.`);
-
-describe.skipIf(Boolean(missing))('the live session console in Chromium against velmo-assistant', () => {
+describe.skipIf(skip)('the live session console in Chromium against velmo-assistant', () => {
   let app: WebAppUnderTest;
 
   beforeAll(async () => {

@@ -32,6 +32,8 @@ export function findAssistant(): string | null {
 }
 
 export function findChromium(): string | null {
+  const fromEnv = process.env.VELMO_CHROMIUM;
+  if (fromEnv) return existsSync(fromEnv) ? fromEnv : null;
   try {
     return (
       execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim() ||
@@ -129,7 +131,8 @@ export async function newSession(service: RunningService, title: string): Promis
 /** Why the web app's end-to-end tests cannot run on this machine, or '' when they can. */
 export function webAppMissing(): string {
   if (!findAssistant()) return 'velmo-assistant is not built (build it, or set VELMO_ASSISTANT to its path)';
-  if (!findChromium()) return 'Chromium is not installed (apt-get install chromium)';
+  if (!findChromium())
+    return 'Chromium is not installed (apt-get install chromium, or set VELMO_CHROMIUM to its path)';
   return '';
 }
 

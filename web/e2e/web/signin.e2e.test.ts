@@ -8,12 +8,11 @@ import {
   webAppMissing,
   type WebAppUnderTest,
 } from './service';
+import { skipWhenMissing } from '../missingParts';
 
-const missing = webAppMissing();
+const skip = skipWhenMissing('web app end-to-end test', webAppMissing());
 
-if (missing) console.warn(`Skipping the web app end-to-end test: ${missing}.`);
-
-describe.skipIf(Boolean(missing))('the web app in Chromium against velmo-assistant', () => {
+describe.skipIf(skip)('the web app in Chromium against velmo-assistant', () => {
   let app: WebAppUnderTest;
 
   beforeAll(async () => {
