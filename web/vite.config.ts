@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
-import { serviceWorkerBuild } from './serviceWorkerBuild';
+import { serviceWorkerBuild } from './serviceWorkerBuild.ts';
 
 // The native build passes the deployment origins in; a plain `npm run build` or `npm run dev`
 // gets the local assistant service's.

@@ -103,10 +103,23 @@ describe.skipIf(skip)('the web app in Chromium against velmo-assistant', () => {
   it('starts offline after a single visit, on the offline form', async () => {
     const context = await app.browser.newContext({ baseURL: app.service.origin });
     try {
+      // Signed in before the one visit, so that nothing but that visit loads the app.
+      const login = await fetch(`${app.service.origin}/api/v1/auth/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ email: app.service.email, password: app.service.password }),
+      });
+      const { tokens } = (await login.json()) as { tokens: { access_token: string; refresh_token: string } };
+      await context.addInitScript((pair) => localStorage.setItem('velmo_tokens_v2', JSON.stringify(pair)), {
+        access: tokens.access_token,
+        refresh: tokens.refresh_token,
+      });
       const page = await context.newPage();
-      await signInThroughConnectPage(page, app.service);
+      await page.goto('/dashboard');
       await signedInAs(page).waitFor();
       await page.evaluate(async () => void (await navigator.serviceWorker.ready));
+      // A later start finds nothing in the browser's own cache, only what the worker kept.
+      await (await context.newCDPSession(page)).send('Network.clearBrowserCache');
       await context.setOffline(true);
       await page.reload();
       await page.getByRole('heading', { name: "Can't reach Korvane" }).waitFor();

@@ -1,0 +1,97 @@
+// The desktop app's road through single sign-on: "Continue with Korvane" opens the connect page
+// in the system browser (here a stand-in that writes down what it was given), the user signs in
+// there and pastes the code it shows into the app.
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { By, until } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { findAssistant, type RunningService, startService } from '../web/service';
+import { DesktopSession, findVelmo, hasWebDriver, makeHome } from './desktopApp';
+import { anyWebRoot, button, removeHome, SERVICE_PORT, wait } from './interviewDriver';
+
+const why = !findVelmo()
+  ? 'the desktop app is not built'
+  : !findAssistant()
+    ? 'velmo-assistant is not built'
+    : !hasWebDriver()
+      ? 'WebKitWebDriver or an X server is missing'
+      : '';
+if (why && process.env.CI === 'true') throw new Error(`The desktop sign-in test cannot run: ${why}.`);
+if (why) console.warn(`Skipping the desktop sign-in end-to-end test: ${why}.`);
+
+/** Makes a recording program the home's browser; returns the file it writes addresses to. */
+function recordingBrowser(home: string): string {
+  const opened = join(home, 'opened.txt');
+  const script = join(home, 'browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(join(home, 'data', 'applications'), { recursive: true });
+  writeFileSync(
+    join(home, 'data', 'applications', 'velmo-e2e-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=${script} %u\nNoDisplay=true\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
+  );
+  writeFileSync(
+    join(home, 'config', 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=velmo-e2e-browser.desktop\n' +
+      'x-scheme-handler/https=velmo-e2e-browser.desktop\n',
+  );
+  return opened;
+}
+
+/** What the user does in the browser: sign in on the connect page and read the code it shows. */
+async function codeFromConnectPage(address: string, service: RunningService): Promise<string> {
+  const url = new URL(address);
+  const form = new URLSearchParams({
+    redirect_uri: url.searchParams.get('redirect_uri') ?? '',
+    email: service.email,
+    password: service.password,
+  });
+  const page = await (await fetch(`${service.origin}/velmo/connect`, { method: 'POST', body: form })).text();
+  const code = /class="code">([^<]+)</.exec(page)?.[1];
+  if (!code) throw new Error(`The connect page showed no code:\n${page}`);
+  return code;
+}
+
+describe.skipIf(why !== '')('signing in to the desktop app through the connect page', () => {
+  const home = makeHome();
+  const opened = recordingBrowser(home);
+  let service: RunningService;
+  let app: DesktopSession;
+
+  beforeAll(async () => {
+    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
+    app = await DesktopSession.open(findVelmo()!, home);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+    service?.stop();
+    await removeHome(home);
+  });
+
+  it('opens the connect page in the browser and signs in with the code pasted back', async () => {
+    const connect = await app.driver.wait(
+      until.elementLocated(By.xpath("//a[normalize-space(.)='Continue with Korvane']")),
+      30_000,
+      'no sign-in screen',
+    );
+    const before = await app.driver.getCurrentUrl();
+    await connect.click();
+    for (let i = 0; i < 200 && !existsSync(opened); i += 1) await wait(100);
+    const address = readFileSync(opened, 'utf8').trim();
+    expect(address).toMatch(/\/velmo\/connect\?redirect_uri=velmo%3A%2F%2Flocalhost%2Fauth%2Fcallback$/);
+    expect(await app.driver.getCurrentUrl()).toBe(before); // the window stayed on the sign-in screen
+
+    const code = await codeFromConnectPage(address, service);
+    await app.driver.findElement(By.css('input[aria-label="Sign-in code"]')).sendKeys(code);
+    await (await button(app, 'Use code')).click();
+    await app.driver.wait(
+      async () => /\/dashboard$/.test(await app.driver.getCurrentUrl()),
+      20_000,
+      'the dashboard did not open after the code was pasted',
+    );
+  });
+});
