@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "common/url.h"
 #include "shell/logging.h"
 
@@ -19,12 +20,6 @@ bool may_hand_to_system(const std::string& address) {
 }
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::string percent_decoded(std::string_view text) {
   std::string out;
@@ -55,7 +50,7 @@ std::string without_file_parameters(const std::string& mail_address) {
     const auto amp = query.find('&');
     const std::string_view field = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
-    const std::string name = lower(percent_decoded(field.substr(0, field.find('='))));
+    const std::string name = to_lower(percent_decoded(field.substr(0, field.find('='))));
     if (std::find(kept.begin(), kept.end(), name) == kept.end()) continue;
     result += separator;
     result += field;
