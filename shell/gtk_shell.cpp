@@ -368,7 +368,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
 void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMessageReply* reply,
                               JSCContext* context, std::shared_ptr<std::atomic<bool>> answered) {
   const auto answer = [reply = webkit_script_message_reply_ref(reply),
-                       context = JSC_CONTEXT(g_object_ref(context)), answered](CommandResult result) {
+                       context = JSC_CONTEXT(g_object_ref(context)),
+                       answered = std::move(answered)](CommandResult result) {
     auto deliver = [reply, context, answered, result = std::move(result)] {
       if (!answered->exchange(true)) {
         if (result) {
