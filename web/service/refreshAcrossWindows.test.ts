@@ -113,11 +113,12 @@ describe('a window waiting for its turn to refresh', () => {
     const service = rotatingService();
     const locks = lockManager();
     Object.defineProperty(navigator, 'locks', { value: locks, configurable: true });
+    const asked = vi.spyOn(locks, 'request');
     let letGo = () => {};
     const held = locks.request('velmo-token-refresh', () => new Promise<void>((done) => (letGo = done)));
     const request = await openWindow();
     const call = request('/api/documents');
-    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    await vi.waitFor(() => expect(asked).toHaveBeenCalledTimes(2)); // this window's refresh waits
     localStorage.removeItem('velmo_tokens_v2'); // signed out in the other window
     letGo();
     await held;
