@@ -7,19 +7,21 @@ import { join } from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { skipWhenMissing } from '../missingParts';
 import { findAssistant, type RunningService, startService } from '../web/service';
 import { DesktopSession, findVelmo, hasWebDriver, makeHome } from './desktopApp';
 import { anyWebRoot, button, removeHome, SERVICE_PORT, wait } from './interviewDriver';
 
-const why = !findVelmo()
-  ? 'the desktop app is not built'
-  : !findAssistant()
-    ? 'velmo-assistant is not built'
-    : !hasWebDriver()
-      ? 'WebKitWebDriver or an X server is missing'
-      : '';
-if (why && process.env.CI === 'true') throw new Error(`The desktop sign-in test cannot run: ${why}.`);
-if (why) console.warn(`Skipping the desktop sign-in end-to-end test: ${why}.`);
+const skip = skipWhenMissing(
+  'desktop sign-in end-to-end test',
+  !findVelmo()
+    ? 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)'
+    : !findAssistant()
+      ? 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)'
+      : !hasWebDriver()
+        ? 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)'
+        : '',
+);
 
 /** Makes a recording program the home's browser; returns the file it writes addresses to. */
 function recordingBrowser(home: string): string {
@@ -55,7 +57,7 @@ async function codeFromConnectPage(address: string, service: RunningService): Pr
   return code;
 }
 
-describe.skipIf(why !== '')('signing in to the desktop app through the connect page', () => {
+describe.skipIf(skip)('signing in to the desktop app through the connect page', () => {
   const home = makeHome();
   const opened = recordingBrowser(home);
   let service: RunningService;
