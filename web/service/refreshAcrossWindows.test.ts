@@ -105,6 +105,29 @@ describe.each([
   });
 });
 
+describe('a window waiting for its turn to refresh', () => {
+  afterEach(() => Reflect.deleteProperty(navigator, 'locks'));
+
+  it('does not sign back in when another window signed out meanwhile', async () => {
+    storeTokens('a1', 'r1');
+    const service = rotatingService();
+    const locks = lockManager();
+    Object.defineProperty(navigator, 'locks', { value: locks, configurable: true });
+    const asked = vi.spyOn(locks, 'request');
+    let letGo = () => {};
+    const held = locks.request('velmo-token-refresh', () => new Promise<void>((done) => (letGo = done)));
+    const request = await openWindow();
+    const call = request('/api/documents');
+    await vi.waitFor(() => expect(asked).toHaveBeenCalledTimes(2)); // this window's refresh waits
+    localStorage.removeItem('velmo_tokens_v2'); // signed out in the other window
+    letGo();
+    await held;
+    await expect(call).rejects.toMatchObject({ status: 401 });
+    expect(service.refreshes).toBe(0);
+    expect(localStorage.getItem('velmo_tokens_v2')).toBeNull();
+  });
+});
+
 describe('a 401 that arrives after the tokens were refreshed', () => {
   it('repeats the call with the new token instead of refreshing again', async () => {
     storeTokens('a1', 'r1');
