@@ -130,9 +130,9 @@ TEST(ComposeAnswer, DrawsOnTheMatchingPassagesInTheFirstPerson) {
     EXPECT_THAT(answer, HasSubstr(c.must_contain)) << c.question << "\n" << answer;
     EXPECT_THAT(answer, Not(HasSubstr("```")));
   }
-  // The job description's matching line ties the answer to the role.
+  // The answer is tied to the role, and the job description steers it without being quoted.
   EXPECT_THAT(compose_answer(context(), "Tell me about a cloud migration you led"),
-              AllOf(HasSubstr("Program Manager role at Acme"), HasSubstr("cloud migrations is a plus")));
+              AllOf(HasSubstr("Program Manager role at Acme"), Not(HasSubstr("cloud migrations is a plus"))));
 }
 
 TEST(ComposeAnswer, FollowsMentionInstructionsAndCopesWithNothingToGoOn) {
@@ -156,13 +156,15 @@ TEST(CodingAnswer, SkeletonInTheLanguageTheQuestionNames) {
     const char* in_code;
   };
   const std::vector<Case> cases = {
-      {"Write a function that reverses a linked list", "", "```python\n", "def reverses_linked_list(data):"},
-      {"Implement binary search in Java", "", "```java\n", "static List<Integer> binarySearch("},
-      {"implement an lru cache in c plus plus", "", "```cpp\n", "std::vector<int> lru_cache("},
-      {"Write a function in Go that merges two sorted arrays", "", "```go\n", "func mergesTwoSorted("},
+      {"Write a function that reverses a linked list", "", "```python\n", "def reverse_list(head):"},
+      {"Implement binary search in Java", "", "```java\n",
+       "static int binarySearch(int[] items, int target)"},
+      {"implement an lru cache in c plus plus", "", "```cpp\n", "class LruCache"},
+      {"Write a function in Go that merges two sorted arrays", "", "```go\n", "func mergeSorted(a, b []int)"},
       {"write a palindrome check using c", "", "```c\n", "int palindrome_check("},
       {"Write a SQL query for the top customers", "", "```sql\n", "SELECT"},
-      {"How would you find duplicates in an array in TypeScript?", "", "```typescript\n", "(data: number[])"},
+      {"How would you find duplicates in an array in TypeScript?", "", "```typescript\n",
+       "function findDuplicates(items: number[]): number[]"},
       {"Reverse a string", "rust", "```rust\n",
        "fn reverse_string("},  // the session's language when none is named
       {"Sort an array of integers", "C#", "```csharp\n", "public static List<int>"},
