@@ -271,6 +271,14 @@ std::string without_markup(std::string line) {
   return trimmed(out);
 }
 
+// "observability with", "design and": a line that stops where the phrase goes on.
+bool ends_with_connector(const std::string& text) {
+  static const std::set<std::string, std::less<>> connectors = {"with", "and", "or", "of", "in", "for",
+                                                                "the",  "a",   "an", "to", "on", "using"};
+  const auto w = words_of(text);
+  return !w.empty() && connectors.count(w.back());
+}
+
 struct Reader {
   Profile profile;
   std::string source;
@@ -399,7 +407,7 @@ struct Reader {
     line = unbulleted;
     // In a list of skills each line is its own list unless the last one ends with a comma.
     const bool skills_line = section == Section::skills && !open.empty() && open.back() != ',' &&
-                             std::isupper(static_cast<unsigned char>(line[0]));
+                             !ends_with_connector(open) && std::isupper(static_cast<unsigned char>(line[0]));
     if (bullet || open.empty() || skills_line) {
       flush();
       open = line;
