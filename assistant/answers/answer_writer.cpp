@@ -283,6 +283,10 @@ std::string lesson(const std::string& q, bool product) {
   if (has({"pressure", "deadline", "stress", "urgent"}))
     return "What I took from it is to keep calm, cut the problem into small steps and keep everyone informed "
            "while we work.";
+  if (has({"difficult", "hard", "challeng", "problem", "bug", "incident"}))
+    return "What I took from it is to find the cause before reaching for a fix, and to keep people told what "
+           "is "
+           "happening while we work on it.";
   return product
              ? "What I took from it is to agree on the outcome first and measure it, so the team knows when "
                "the work has paid off."
@@ -449,7 +453,9 @@ std::string write_strengths(const AnswerContext& c, const Material& m, const Ask
     a.add("For example, " + (w.empty() ? std::string() : w + ", ") + lower_first(s.front()), true);
     if (s.size() > 1) a.add(s[1]);
   }
-  if (const Fact* second = m.best(is_story, used)) {
+  const Fact* second = m.best([](const Fact& f) { return is_story(f) && f.has_number; }, used);
+  if (!second) second = m.best(is_story, used);
+  if (second) {
     const auto s = told(*second).front();
     a.add(s.rfind("I ", 0) == 0 ? "I also " + s.substr(2) : "Also, " + lower_first(s));
   }
@@ -710,7 +716,11 @@ std::vector<std::string> named_topics(std::string_view question) {
     i = j;
     if (word.empty()) continue;
     const auto w = words_of(word);
-    const bool capital = std::isupper(static_cast<unsigned char>(word[0])) != 0 && word != "I";
+    // Short capitals ("URL", "API", "CV") name kinds of things, not tools, unless listed.
+    const bool acronym = word.size() <= 4 && std::all_of(word.begin(), word.end(), [](unsigned char ch) {
+                           return std::isupper(ch) || std::isdigit(ch);
+                         });
+    const bool capital = std::isupper(static_cast<unsigned char>(word[0])) != 0 && word != "I" && !acronym;
     if ((!w.empty() && kNamedTopics.count(w[0])) || (capital && !first && word.size() > 1))
       out.push_back(word);
     first = false;
@@ -737,7 +747,7 @@ std::string write_technical(const AnswerContext& c, const Material& m, std::stri
   const Fact* f = m.best([](const Fact& o) { return is_story(o) || o.kind == FactKind::statement; });
   const bool matched = f && m.answers_question(f);
   const std::string explained = explanation_for(question);
-  if (!unknown.empty() && known.empty()) {
+  if (!unknown.empty() && known.empty() && explained.empty()) {
     // The CV does not speak to it: say so, then bridge to what it does show.
     a.add("I have not worked with " + unknown.front() +
               " myself, so I will not claim experience I do not have.",
