@@ -247,6 +247,13 @@ void add_mentions(AnswerText& a, const AnswerContext& c) {
   }
 }
 
+bool instruction_mentions(std::string_view sentence, std::initializer_list<std::string_view> words) {
+  const auto w = words_of(sentence);
+  for (auto want : words)
+    if (std::find(w.begin(), w.end(), want) != w.end()) return true;
+  return false;
+}
+
 // The first sentence of the instructions that talks about `words`, as the user said it.
 std::string instruction_about(const AnswerContext& c, std::initializer_list<std::string_view> words) {
   for (const auto& s : sentences_of(c.instructions)) {
@@ -618,8 +625,22 @@ std::string write_goals(const AnswerContext& c, const Material& m, bool product)
 
 std::string write_salary(const AnswerContext& c, const Material& m, const Asked& q) {
   AnswerText a;
-  const auto own =
-      instruction_about(c, {"salary", "compensation", "pay", "expectation", "expectations", "rate"});
+  auto own = instruction_about(c, {"salary", "compensation", "pay", "expectation", "expectations", "rate"});
+  if (own.empty()) {
+    // "I am looking for 85,000 euros a year.": a sum of money is a salary expectation.
+    for (const auto& sentence : sentences_of(c.instructions)) {
+      const bool figure = sentence.find_first_of("0123456789") != std::string::npos;
+      const bool money =
+          sentence.find('$') != std::string::npos || sentence.find("\xE2\x82\xAC") != std::string::npos ||
+          sentence.find("\xC2\xA3") != std::string::npos ||
+          instruction_mentions(
+              sentence, {"euro", "euros", "pounds", "dollars", "usd", "eur", "gbp", "chf", "annum", "k"});
+      if (figure && money) {
+        own = first_person(sentence);
+        break;
+      }
+    }
+  }
   a.add(q.has({"compensation", "package"}) ? "I am looking at the whole package, not only the base salary."
                                            : "Thank you for asking.",
         true);

@@ -148,6 +148,22 @@ TEST(ComposeAnswer, FollowsMentionInstructionsAndCopesWithNothingToGoOn) {
   EXPECT_THAT(empty, HasSubstr("no CV or documents"));
 }
 
+TEST(ComposeAnswer, FiguresOnlyTheUserKnowsComeFromTheInstructionsOrNowhere) {
+  // Without instructions no figure is made up: no salary, no notice period.
+  for (const char* q : {"What are your salary expectations?", "What is your notice period?"}) {
+    const auto answer = compose_answer(context(), q);
+    EXPECT_EQ(answer.find_first_of("0123456789"), std::string::npos) << q << "\n" << answer;
+  }
+  auto c = context();
+  c.instructions = "My notice period is one month. I am looking for 85,000 euros a year. Keep answers short.";
+  EXPECT_THAT(compose_answer(c, "When could you start?"), HasSubstr("My notice period is one month."));
+  EXPECT_THAT(compose_answer(c, "What are your salary expectations?"), HasSubstr("85,000 euros a year"));
+  const auto intro = compose_answer(c, "Tell me about yourself.");
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < intro.size(); ++i) words += intro[i] != ' ' && (i == 0 || intro[i - 1] == ' ');
+  EXPECT_LE(words, 80u) << intro;
+}
+
 TEST(CodingAnswer, SkeletonInTheLanguageTheQuestionNames) {
   struct Case {
     const char* question;
