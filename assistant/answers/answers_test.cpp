@@ -130,9 +130,9 @@ TEST(ComposeAnswer, DrawsOnTheMatchingPassagesInTheFirstPerson) {
     EXPECT_THAT(answer, HasSubstr(c.must_contain)) << c.question << "\n" << answer;
     EXPECT_THAT(answer, Not(HasSubstr("```")));
   }
-  // The job description's matching line ties the answer to the role.
+  // The answer is tied to the role, and the job description steers it without being quoted.
   EXPECT_THAT(compose_answer(context(), "Tell me about a cloud migration you led"),
-              AllOf(HasSubstr("Program Manager role at Acme"), HasSubstr("cloud migrations is a plus")));
+              AllOf(HasSubstr("Program Manager role at Acme"), Not(HasSubstr("cloud migrations is a plus"))));
 }
 
 TEST(ComposeAnswer, FollowsMentionInstructionsAndCopesWithNothingToGoOn) {
@@ -148,6 +148,22 @@ TEST(ComposeAnswer, FollowsMentionInstructionsAndCopesWithNothingToGoOn) {
   EXPECT_THAT(empty, HasSubstr("no CV or documents"));
 }
 
+TEST(ComposeAnswer, FiguresOnlyTheUserKnowsComeFromTheInstructionsOrNowhere) {
+  // Without instructions no figure is made up: no salary, no notice period.
+  for (const char* q : {"What are your salary expectations?", "What is your notice period?"}) {
+    const auto answer = compose_answer(context(), q);
+    EXPECT_EQ(answer.find_first_of("0123456789"), std::string::npos) << q << "\n" << answer;
+  }
+  auto c = context();
+  c.instructions = "My notice period is one month. I am looking for 85,000 euros a year. Keep answers short.";
+  EXPECT_THAT(compose_answer(c, "When could you start?"), HasSubstr("My notice period is one month."));
+  EXPECT_THAT(compose_answer(c, "What are your salary expectations?"), HasSubstr("85,000 euros a year"));
+  const auto intro = compose_answer(c, "Tell me about yourself.");
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < intro.size(); ++i) words += intro[i] != ' ' && (i == 0 || intro[i - 1] == ' ');
+  EXPECT_LE(words, 80u) << intro;
+}
+
 TEST(CodingAnswer, SkeletonInTheLanguageTheQuestionNames) {
   struct Case {
     const char* question;
@@ -156,13 +172,15 @@ TEST(CodingAnswer, SkeletonInTheLanguageTheQuestionNames) {
     const char* in_code;
   };
   const std::vector<Case> cases = {
-      {"Write a function that reverses a linked list", "", "```python\n", "def reverses_linked_list(data):"},
-      {"Implement binary search in Java", "", "```java\n", "static List<Integer> binarySearch("},
-      {"implement an lru cache in c plus plus", "", "```cpp\n", "std::vector<int> lru_cache("},
-      {"Write a function in Go that merges two sorted arrays", "", "```go\n", "func mergesTwoSorted("},
+      {"Write a function that reverses a linked list", "", "```python\n", "def reverse_list(head):"},
+      {"Implement binary search in Java", "", "```java\n",
+       "static int binarySearch(int[] items, int target)"},
+      {"implement an lru cache in c plus plus", "", "```cpp\n", "class LruCache"},
+      {"Write a function in Go that merges two sorted arrays", "", "```go\n", "func mergeSorted(a, b []int)"},
       {"write a palindrome check using c", "", "```c\n", "int palindrome_check("},
       {"Write a SQL query for the top customers", "", "```sql\n", "SELECT"},
-      {"How would you find duplicates in an array in TypeScript?", "", "```typescript\n", "(data: number[])"},
+      {"How would you find duplicates in an array in TypeScript?", "", "```typescript\n",
+       "function findDuplicates(items: number[]): number[]"},
       {"Reverse a string", "rust", "```rust\n",
        "fn reverse_string("},  // the session's language when none is named
       {"Sort an array of integers", "C#", "```csharp\n", "public static List<int>"},

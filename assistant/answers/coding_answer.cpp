@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "assistant/answers/coding_shapes.h"
 #include "assistant/answers/text_tools.h"
 
 namespace velmo::assistant {
@@ -248,6 +249,7 @@ bool is_coding_question(std::string_view question) {
   const auto w = words_of(question);
   for (const auto& word : w)
     if (kCodingWords.count(word)) return true;
+  if (coding_shape_of(question)) return true;
   return !tag_from(w).empty() && (has_phrase(w, "write") || has_phrase(w, "how would you"));
 }
 
@@ -261,11 +263,17 @@ std::string language_of(std::string_view question, std::string_view fallback) {
 
 std::string coding_answer(std::string_view question, std::string_view language) {
   const std::string tag(language);
+  if (const CodingShape* shape = coding_shape_of(question)) {
+    if (auto code = coding_shape_code(*shape, tag); !code.empty()) {
+      return std::string(shape->approach) + "\n\n```" + tag + "\n" + code +
+             "```\n\nI would run it on the example first, then on the edge cases: an empty input, a single "
+             "element and a very large one.";
+    }
+  }
   return "Here is how I would go about it. I would first confirm the input and the edge cases (empty input, "
-         "a "
-         "single element, duplicates, very large input), then write the straightforward version, test it on "
-         "a "
-         "small example and only then improve it, saying the time and space cost as I go.\n\n```" +
+         "a single element, duplicates, very large input), then write the straightforward version, test it "
+         "on "
+         "a small example and only then improve it, saying the time and space cost as I go.\n\n```" +
          tag + "\n" + skeleton(tag, name_words(question), task_line(question)) +
          "```\n\nI would walk through the example by hand before running it, and name the complexity at the "
          "end.";

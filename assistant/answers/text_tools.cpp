@@ -11,16 +11,18 @@ namespace {
 
 const std::set<std::string, std::less<>>& stop_words() {
   static const std::set<std::string, std::less<>> words = {
-      "a",       "about", "an",      "and",    "any",    "are",   "as",      "at",    "be",       "been",
-      "but",     "by",    "can",     "could",  "did",    "do",    "does",    "for",   "from",     "give",
-      "had",     "has",   "have",    "how",    "i",      "if",    "in",      "into",  "is",       "it",
-      "its",     "me",    "my",      "of",     "on",     "or",    "our",     "so",    "some",     "tell",
-      "than",    "that",  "the",     "their",  "them",   "then",  "there",   "these", "they",     "this",
-      "to",      "us",    "was",     "we",     "were",   "what",  "when",    "where", "which",    "while",
-      "who",     "why",   "will",    "with",   "would",  "you",   "your",    "yours", "yourself", "describe",
-      "explain", "walk",  "through", "time",   "please", "share", "example", "talk",  "okay",     "ok",
-      "well",    "like",  "just",    "really", "also",   "very",  "one",     "more",  "most",     "all",
-      "each",    "other", "such",    "only",   "own"};
+      "a",       "about",  "an",      "and",    "any",    "are",   "as",      "at",    "be",       "been",
+      "but",     "by",     "can",     "could",  "did",    "do",    "does",    "for",   "from",     "give",
+      "had",     "has",    "have",    "how",    "i",      "if",    "in",      "into",  "is",       "it",
+      "its",     "me",     "my",      "of",     "on",     "or",    "our",     "so",    "some",     "tell",
+      "than",    "that",   "the",     "their",  "them",   "then",  "there",   "these", "they",     "this",
+      "to",      "us",     "was",     "we",     "were",   "what",  "when",    "where", "which",    "while",
+      "who",     "why",    "will",    "with",   "would",  "you",   "your",    "yours", "yourself", "describe",
+      "explain", "walk",   "through", "time",   "please", "share", "example", "talk",  "okay",     "ok",
+      "well",    "like",   "just",    "really", "also",   "very",  "one",     "more",  "most",     "all",
+      "each",    "other",  "such",    "only",   "own",    "under", "over",    "after", "before",   "during",
+      "without", "within", "up",      "out",    "off",    "again", "here",    "both",  "because",  "until",
+      "ever",    "am",     "being",   "should", "shall",  "might", "must",    "not",   "no",       "yes"};
   return words;
 }
 

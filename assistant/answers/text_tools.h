@@ -15,6 +15,9 @@ std::vector<std::string> words_of(std::string_view text);
 // taken off so that "projects" meets "project" and "leading" meets "lead".
 std::vector<std::string> terms_of(std::string_view text);
 
+// trim() as an owned string, for text that is built on.
+inline std::string trimmed(std::string_view s) { return std::string(trim(s)); }
+
 // Sentences and bullet points of a text, trimmed, bullet marks removed, at least three words.
 std::vector<std::string> sentences_of(std::string_view text);
 
