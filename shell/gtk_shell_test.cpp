@@ -164,6 +164,11 @@ document.addEventListener('securitypolicyviolation', (e) => window.violations.pu
 window.received = [];
 )";
 
+// A panel page with a titled button where the main window's page has nothing.
+const char* kTipPage =
+    "<!doctype html><html><body><button title='Close the panel' style='position:fixed;left:20px;"
+    "top:300px;width:120px;height:40px'>tip</button></body></html>";
+
 class GtkShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -179,9 +184,11 @@ class GtkShellTest : public ::testing::Test {
         "<a id='away' href='https://elsewhere.test/article'>away</a>"
         "<a id='blank' target='_blank' href='https://elsewhere.test/blank'>blank</a>"
         "<a id='file' href='file:///etc/hostname'>file</a>"
+
         "</body></html>";
     GtkShellOptions options;
-    options.front_end = &testing::make_test_front_end({{"index.html", page}, {"watch.js", kWatchJs}});
+    options.front_end = &testing::make_test_front_end(
+        {{"index.html", page}, {"watch.js", kWatchJs}, {"panel/tip", kTipPage}});
     options.policy_origins =
         PolicyOrigins{"http://localhost:8765", "https://www.korvane.example", "https://korvane.example", ""};
     options.link_settings = LinkPolicySettings{"korvane.example", kEmbeddedScheme, {"localhost"}, ""};
@@ -357,6 +364,46 @@ TEST_F(GtkShellTest, ThePanelCannotBeNavigatedAwayFromTheAppsPages) {
   EXPECT_EQ(run_js(panel, "return location.href;").text, "\"velmo://localhost/panel/s1\"");
   EXPECT_EQ(site_.requests.load(), 0);
   EXPECT_EQ(shell_->windows().size(), 2u);
+}
+
+int visible_tooltips() {
+  int shown = 0;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item; item = item->next) {
+    GtkWindow* top = GTK_WINDOW(item->data);
+    if (gtk_window_get_window_type(top) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(top)))
+      ++shown;
+  }
+  g_list_free(all);
+  return shown;
+}
+
+TEST_F(GtkShellTest, ATooltipGoesWithItsWindow) {
+  // Closed by the command and by the window's own close button, with a tooltip showing.
+  for (const bool by_command : {true, false}) {
+    ASSERT_EQ(run_js(main_, "return await window.velmoShell.invoke('open_panel', {sessionId: 'tip'});").text,
+              "null");
+    WebKitWebView* panel = shell_->web_view("panel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(
+        spin_until([&] { return run_js(panel, "return document.readyState;").text == "\"complete\""; }));
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(panel)), &x, &y);
+    // The pointer rests on the titled button, through the X server, as the user's would.
+    const std::string move = "xdotool mousemove 1100 700 sleep 0.2 mousemove " + std::to_string(x + 60) +
+                             " " + std::to_string(y + 320) + " sleep 0.1 mousemove " +
+                             std::to_string(x + 62) + " " + std::to_string(y + 322);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    ASSERT_TRUE(spin_until([] { return visible_tooltips() > 0; })) << "no tooltip appeared";
+    if (by_command) {
+      ASSERT_TRUE(run_js(main_, "return await window.velmoShell.invoke('close_panel');").ok);
+    } else {
+      gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(panel))));
+    }
+    ASSERT_TRUE(spin_until([&] { return shell_->web_view("panel") == nullptr; }));
+    spin_for(std::chrono::milliseconds(1000));  // room for a tooltip that stays or comes back
+    EXPECT_EQ(visible_tooltips(), 0) << (by_command ? "close_panel" : "close button");
+  }
 }
 
 TEST_F(GtkShellTest, OutsideAddressesGoToTheDesktopAndNewWindowsNeverOpen) {

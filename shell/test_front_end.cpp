@@ -24,7 +24,7 @@ std::string read_bridge(const char* name) {
 }
 
 std::string mime_of(const std::string& path) {
-  if (path.ends_with(".html")) return "text/html; charset=utf-8";
+  if (path.ends_with(".html") || path.starts_with("panel/")) return "text/html; charset=utf-8";
   if (path.ends_with(".js")) return "text/javascript; charset=utf-8";
   if (path.ends_with(".css")) return "text/css; charset=utf-8";
   return "application/octet-stream";
