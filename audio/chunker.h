@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/events.h"
+#include "contract/events.h"
 
 namespace velmo::audio {
 

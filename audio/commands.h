@@ -1,8 +1,8 @@
 #pragma once
 // The audio commands of the command surface: list_audio_devices, audio_setup,
 // start_audio_capture, start_system_audio, stop_audio_capture.
-#include "shell/command_table.h"
-#include "shell/events.h"
+#include "contract/command_table.h"
+#include "contract/events.h"
 
 namespace velmo::audio {
 

@@ -8,7 +8,7 @@
 #include "audio/audio_host.h"
 #include "audio/devices.h"
 #include "common/result.h"
-#include "shell/events.h"
+#include "contract/events.h"
 
 namespace velmo::audio {
 

@@ -7,7 +7,7 @@
 #include "audio/audio_host.h"
 #include "audio/audio_state.h"
 #include "common/result.h"
-#include "shell/events.h"
+#include "contract/events.h"
 
 namespace velmo::audio {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The screenshot and meeting-detection commands of the command table.
-#include "shell/command_table.h"
-#include "shell/window_shell.h"
+#include "contract/command_table.h"
+#include "contract/window_shell.h"
 
 namespace velmo::capture {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "capture/png_base64.h"
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 namespace velmo::capture {
 namespace {

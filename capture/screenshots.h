@@ -10,7 +10,7 @@
 
 #include "capture/screen_source.h"
 #include "common/result.h"
-#include "shell/window_shell.h"
+#include "contract/window_shell.h"
 
 namespace velmo::capture {
 

@@ -8,7 +8,7 @@
 
 #include "capture/png_base64.h"
 #include "common/base64.h"
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 namespace velmo::capture {
 namespace {

@@ -10,7 +10,7 @@
 #include "capture/commands.h"
 #include "capture/png_test_support.h"
 #include "capture/xvfb_for_tests.h"
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 // Last, and its macros that collide with ordinary names taken back.
 #include <X11/Xlib.h>

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "common/result.h"
-#include "shell/command_table.h"
-#include "shell/events.h"
-#include "shell/window_shell.h"
+#include "contract/command_table.h"
+#include "contract/events.h"
+#include "contract/window_shell.h"
 
 #if VELMO_HAVE_AUDIO
 namespace velmo::audio {

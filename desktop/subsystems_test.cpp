@@ -5,7 +5,7 @@
 
 #include "audio/audio_state.h"
 #include "audio/fake_audio_host.h"
-#include "shell/test_fakes.h"
+#include "contract/test_fakes.h"
 
 namespace velmo::desktop {
 namespace {

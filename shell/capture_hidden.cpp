@@ -1,6 +1,6 @@
 #include "shell/capture_hidden.h"
 
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 namespace velmo::shell {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Capture-hidden mode: while on, every window is kept out of other programs' screen captures.
-#include "shell/command_table.h"
-#include "shell/window_shell.h"
+#include "contract/command_table.h"
+#include "contract/window_shell.h"
 
 namespace velmo::shell {
 

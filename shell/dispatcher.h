@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/command_table.h"
+#include "contract/command_table.h"
 #include "shell/worker_pool.h"
 
 namespace velmo::shell {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "contract/events.h"
+#include "contract/window_shell.h"
 #include "shell/content_policy.h"
 #include "shell/dispatcher.h"
 #include "shell/embedded_files.h"
-#include "shell/events.h"
 #include "shell/link_policy.h"
-#include "shell/window_shell.h"
 
 namespace velmo::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 namespace velmo::shell {
 

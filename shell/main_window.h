@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "shell/window_shell.h"
+#include "contract/window_shell.h"
 
 namespace velmo::shell {
 

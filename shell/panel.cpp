@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 namespace velmo::shell {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command_table.h"
-#include "shell/events.h"
-#include "shell/window_shell.h"
+#include "contract/command_table.h"
+#include "contract/events.h"
+#include "contract/window_shell.h"
 
 namespace velmo::shell {
 

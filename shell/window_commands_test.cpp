@@ -1,8 +1,8 @@
 // The window commands against a stand-in window shell: capture-hidden mode and the panel.
 #include <gtest/gtest.h>
 
+#include "contract/hidden.h"
 #include "shell/capture_hidden.h"
-#include "shell/hidden.h"
 #include "shell/main_window.h"
 #include "shell/panel.h"
 #include "shell/test_fakes.h"

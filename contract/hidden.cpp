@@ -1,4 +1,4 @@
-#include "shell/hidden.h"
+#include "contract/hidden.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "shell/command_table.h"
+#include "contract/command_table.h"
 
 #include <utility>
 
