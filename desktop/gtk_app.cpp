@@ -8,27 +8,38 @@
 #include <thread>
 
 #include "common/url.h"
+#include "desktop/app.h"
+#include "desktop/app_config.h"
 #include "desktop/subsystems.h"
-#include "shell/app.h"
-#include "shell/app_config.h"
 #include "shell/capture_hidden.h"
 #include "shell/gio_opener.h"
 #include "shell/gtk_shell.h"
-#include "shell/main_window.h"
-#include "shell/panel.h"
 #if VELMO_HAVE_AUDIO
 #include "audio/audio_state.h"
 #include "audio/platform_host.h"
 #endif
 
-namespace velmo::shell {
+namespace velmo::desktop {
+
+using shell::CommandTable;
+using shell::Dispatcher;
+using shell::embedded_front_end;
+using shell::GioOpener;
+using shell::GtkShell;
+using shell::GtkShellOptions;
+using shell::init_capture_hidden;
+using shell::kEmbeddedScheme;
+using shell::LinkPolicySettings;
+using velmo::parse_url;
+using shell::PolicyOrigins;
+using shell::WorkerPool;
 namespace {
 
 struct App {
   GioOpener opener;
   bool automation = false;
   std::unique_ptr<GtkShell> shell;
-  std::unique_ptr<velmo::desktop::Subsystems> parts;
+  std::unique_ptr<Subsystems> parts;
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<WorkerPool> blocking_pool;
   std::unique_ptr<Dispatcher> dispatcher;
@@ -59,27 +70,25 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
 #if VELMO_HAVE_AUDIO
   // One registry and one host for the whole process, deliberately never destroyed: capture
   // threads are detached and may still be releasing their streams while the process exits.
-  static auto* audio_state = new velmo::audio::AudioState();
-  static auto* audio_host = velmo::audio::make_platform_audio_host().release();
-  app->parts = std::make_unique<velmo::desktop::Subsystems>(
-      velmo::desktop::Subsystems{shell, shell, *audio_state, *audio_host});
+  static auto* audio_state = new audio::AudioState();
+  static auto* audio_host = audio::make_platform_audio_host().release();
+  app->parts = std::make_unique<Subsystems>(Subsystems{shell, shell, *audio_state, *audio_host});
 #else
-  app->parts = std::make_unique<velmo::desktop::Subsystems>(velmo::desktop::Subsystems{shell, shell});
+  app->parts = std::make_unique<Subsystems>(Subsystems{shell, shell});
 #endif
-  CommandTable table = velmo::desktop::register_commands(*app->parts);
+  CommandTable table = register_commands(*app->parts);
   app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));
   app->blocking_pool = std::make_unique<WorkerPool>(2, WorkerPool::Growth::on_demand);
   app->dispatcher = std::make_unique<Dispatcher>(std::move(table), *app->pool, *app->blocking_pool);
   shell.set_dispatcher(app->dispatcher.get());
 
   if (shell.automated()) {
-    shell.set_automation_main_window(
-        [parts = app->parts.get()] { return velmo::desktop::main_window(*parts); });
+    shell.set_automation_main_window([parts = app->parts.get()] { return main_window(*parts); });
     // Alive until the automation session asks for the main window, which then holds it.
     g_application_hold(G_APPLICATION(gtk_app));
     return;
   }
-  const Status opened = velmo::desktop::open_main_window(*app->parts);
+  const Status opened = open_main_window(*app->parts);
   if (!opened) {
     app->failure = opened.error();
     g_application_quit(G_APPLICATION(gtk_app));
@@ -110,4 +119,4 @@ int run(int argc, char** argv) {
   std::quick_exit(status);
 }
 
-}  // namespace velmo::shell
+}  // namespace velmo::desktop

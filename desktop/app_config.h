@@ -1,6 +1,6 @@
 #pragma once
 // Who the program is and where its front end and services are: fixed when it is built.
-namespace velmo::shell {
+namespace velmo::desktop {
 
 inline constexpr const char* kProductName = "Velmo Interview AI";
 inline constexpr const char* kVersion = "1.5.3";
@@ -12,4 +12,4 @@ inline constexpr const char* kVideoOrigin = VELMO_VIDEO_ORIGIN;
 // from the front end's development server and count as the program's own.
 inline constexpr const char* kDevServer = VELMO_DEV_SERVER_ORIGIN;
 
-}  // namespace velmo::shell
+}  // namespace velmo::desktop
