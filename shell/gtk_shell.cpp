@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "common/version.h"
-#include "shell/bridge/bridge_message.h"
+#include "shell/bridge/bridge_calls.h"
+#include "shell/bridge/page_server.h"
 #include "shell/capture_hidden.h"
+#include "shell/gtk_holders.h"
 #include "shell/main_window.h"
 #include "shell/x11_window_id.h"
 
@@ -67,22 +69,22 @@ struct GtkShell::Window {
 
 GtkShell::GtkShell(GtkApplication* app, GtkShellOptions options) : app_(app), options_(std::move(options)) {
   g_main_thread = std::this_thread::get_id();
-  WebKitWebsiteDataManager* data =
+  const GObjectPtr<WebKitWebsiteDataManager> data(
       webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
-                                      "base-cache-directory", options_.cache_dir.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+                                      "base-cache-directory", options_.cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // Secure, so pages keep the features of a secure context; deliberately not local, since
   // WebKit refuses local storage to local schemes.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kEmbeddedScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kEmbeddedScheme);
-  webkit_web_context_register_uri_scheme(context_, kEmbeddedScheme, &GtkShell::on_scheme_request, this,
+  webkit_web_context_register_uri_scheme(context_.get(), kEmbeddedScheme, &GtkShell::on_scheme_request, this,
                                          nullptr);
   if (options_.automation) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkShell::on_automation_started),
+                     this);
   }
 }
 
@@ -94,20 +96,10 @@ GtkShell::~GtkShell() {
     }
   }
   windows_.clear();
-  g_object_unref(context_);
 }
 
 std::string GtkShell::page_address(std::string_view path) const {
-  const std::string origin = options_.dev_server.empty() ? kEmbeddedOrigin : options_.dev_server;
-  return origin + "/" + std::string(path);
-}
-
-bool GtkShell::is_embedded_address(const std::string& address) const {
-  const auto starts = [&](const std::string& origin) {
-    return address.size() > origin.size() && address.compare(0, origin.size(), origin) == 0 &&
-           address[origin.size()] == '/';
-  };
-  return starts(kEmbeddedOrigin) || (!options_.dev_server.empty() && starts(options_.dev_server));
+  return velmo::shell::page_address(origins(), path);
 }
 
 GtkShell::Window* GtkShell::find(std::string_view label) {
@@ -136,32 +128,30 @@ Status GtkShell::create_on_main(const WindowSpec& spec) {
   window->navigation = spec.navigation;
   window->on_destroyed = spec.on_destroyed;
 
-  window->content = webkit_user_content_manager_new();
+  const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());  // the view keeps it
+  window->content = content.get();
   const auto& front_end = *options_.front_end;
   std::string allow = page_address("*");
   const gchar* allow_list[] = {allow.c_str(), nullptr};
   const std::string page_js(front_end.page_bridge_js);
   const std::string isolated_js(front_end.isolated_bridge_js);
-  WebKitUserScript* page_script =
+  const UserScriptPtr page_script(
       webkit_user_script_new(page_js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  WebKitUserScript* isolated_script = webkit_user_script_new_for_world(
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  const UserScriptPtr isolated_script(webkit_user_script_new_for_world(
       isolated_js.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kBridgeWorld, allow_list, nullptr);
-  webkit_user_content_manager_add_script(window->content, isolated_script);
-  webkit_user_content_manager_add_script(window->content, page_script);
-  webkit_user_script_unref(isolated_script);
-  webkit_user_script_unref(page_script);
+      kBridgeWorld, allow_list, nullptr));
+  webkit_user_content_manager_add_script(window->content, isolated_script.get());
+  webkit_user_content_manager_add_script(window->content, page_script.get());
   g_signal_connect(window->content, "script-message-with-reply-received::velmo",
                    G_CALLBACK(&GtkShell::on_script_message), window.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(window->content, kHandlerName,
                                                                          kBridgeWorld);
 
   const bool automated = options_.automation && spec.label == kMainLabel;
-  window->view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                   window->content, "is-controlled-by-automation", automated, nullptr));
-  g_object_unref(window->content);  // the view holds it from here on
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                              "user-content-manager", window->content,
+                                              "is-controlled-by-automation", automated, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -274,7 +264,7 @@ void GtkShell::emit_json(std::string_view event, std::string payload_json) {
                        nlohmann::json(std::move(payload_json)).dump() + ")";
   post([this, script = std::move(script)] {
     for (auto& [label, window] : windows_) {
-      if (!is_embedded_address(window->committed)) continue;
+      if (!is_app_address(window->committed, origins())) continue;
       webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
                                           kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
     }
@@ -342,20 +332,31 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   auto* window = static_cast<Window*>(data);
   GtkShell* self = window->shell;
-  // The check is made on the page that is committed in this view now, not on anything the page
-  // says about itself.
-  if (!self->is_embedded_address(window->committed) || !jsc_value_is_string(value)) {
-    webkit_script_message_reply_return_error_message(reply,
-                                                     "Velmo accepts commands only from its own pages.");
-    return TRUE;
-  }
-  // Nothing may be thrown into GLib's signal emission: whatever goes wrong, the call is answered.
+  const SharedReply shared = share_reply(reply);
   auto answered = std::make_shared<std::atomic<bool>>(false);
+  const auto answer = [shared, answered,
+                       context = share_context(jsc_value_get_context(value))](CommandResult result) {
+    auto deliver = [shared, answered, context, result = std::move(result)] {
+      if (answered->exchange(true)) return;
+      if (result) {
+        const std::string json = result.value().dump();
+        const GObjectPtr<JSCValue> text(jsc_value_new_string(context.get(), json.c_str()));
+        webkit_script_message_reply_return_value(shared.get(), text.get());
+      } else {
+        webkit_script_message_reply_return_error_message(shared.get(), result.error().c_str());
+      }
+    };
+    if (on_main_thread())
+      deliver();
+    else
+      post(std::move(deliver));
+  };
+  // Nothing may be thrown into GLib's signal emission: whatever goes wrong, the call is answered.
   try {
-    gchar* text = jsc_value_to_string(value);
-    const std::string message = text ? text : "";
-    g_free(text);
-    self->handle_message(*window, message, reply, jsc_value_get_context(value), answered);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) text = GCharPtr(jsc_value_to_string(value)).get();
+    const BridgeParts parts{self->origins(), self->dispatcher_, self->options_.opener};
+    answer_bridge_call(parts, window->committed, std::move(text), answer);
   } catch (...) {
     if (!answered->exchange(true)) {
       webkit_script_message_reply_return_error_message(
@@ -365,104 +366,40 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-void GtkShell::handle_message(Window&, const std::string& text, WebKitScriptMessageReply* reply,
-                              JSCContext* context, std::shared_ptr<std::atomic<bool>> answered) {
-  const auto answer = [reply = webkit_script_message_reply_ref(reply),
-                       context = JSC_CONTEXT(g_object_ref(context)),
-                       answered = std::move(answered)](CommandResult result) {
-    auto deliver = [reply, context, answered, result = std::move(result)] {
-      if (!answered->exchange(true)) {
-        if (result) {
-          const std::string json = result.value().dump();
-          JSCValue* value = jsc_value_new_string(context, json.c_str());
-          webkit_script_message_reply_return_value(reply, value);
-          g_object_unref(value);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-        }
-      }
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    };
-    if (on_main_thread())
-      deliver();
-    else
-      post(std::move(deliver));
-  };
-
-  auto parsed = parse_bridge_message(text);
-  if (!parsed) {
-    answer(CommandResult::fail(parsed.error()));
-    return;
-  }
-  if (const auto* open = std::get_if<OpenMessage>(&parsed.value())) {
-    if (!may_hand_to_system(open->url)) {
-      answer(CommandResult::fail("Velmo opens only web, e-mail and telephone addresses in other programs."));
-      return;
-    }
-    open_in_browser(open->url, *options_.opener);
-    answer(CommandResult::ok(nullptr));
-    return;
-  }
-  auto& invoke = std::get<InvokeMessage>(parsed.value());
-  if (dispatcher_ == nullptr) {
-    answer(CommandResult::fail(kUnreadableCall));
-    return;
-  }
-  dispatcher_->dispatch(invoke.command, std::move(invoke.args), answer);
-}
-
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkShell*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const auto fail = [request](const std::string& message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-  };
-  if (uri == nullptr || !self->is_embedded_address(uri)) {
-    fail("Velmo serves its pages only at velmo://localhost/.");
+  const PageServer server{self->options_.front_end, self->options_.policy_origins, self->origins()};
+  ServedPage page = serve_page(server, or_empty(webkit_uri_scheme_request_get_uri(request)),
+                               or_empty(webkit_uri_scheme_request_get_path(request)));
+  if (page.status != 200) {
+    const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, page.body.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  const auto& front_end = *self->options_.front_end;
-  const EmbeddedFile* file =
-      resolve_embedded(front_end.files, or_empty(webkit_uri_scheme_request_get_path(request)));
-  if (file == nullptr) {
-    fail("This copy of Velmo has no pages. Reinstall Velmo.");
-    return;
+  const gsize size = page.body.size();
+  auto* body = new std::string(std::move(page.body));
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer text) { delete static_cast<std::string*>(text); }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_content_type(response.get(), page.content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(page.status), nullptr);
+  SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  for (const auto& [name, value] : page.headers) {
+    soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
   }
-  auto body = inflate_embedded(*file);
-  if (!body) {
-    fail(body.error());
-    return;
-  }
-  const gsize size = body.value().size();
-  GBytes* bytes = g_bytes_new(body.value().data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_content_type(response, file->mime_type);
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  std::string hashes(file->script_hashes);
-  if (!hashes.empty()) hashes += ' ';
-  hashes += front_end.bridge_script_hashes;
-  const std::string policy = build_content_policy(self->options_.policy_origins, hashes);
-  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-  soup_message_headers_append(headers, "Content-Type", file->mime_type);
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, std::string(kProductName).c_str());
-  webkit_application_info_set_version(info, kProductVersionMajor, kProductVersionMinor, kProductVersionPatch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const std::unique_ptr<WebKitApplicationInfo, void (*)(WebKitApplicationInfo*)> info(
+      webkit_application_info_new(), webkit_application_info_unref);
+  webkit_application_info_set_name(info.get(), std::string(kProductName).c_str());
+  webkit_application_info_set_version(info.get(), kProductVersionMajor, kProductVersionMinor,
+                                      kProductVersionPatch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_create_view), data);
 }
 

@@ -3,22 +3,20 @@
 // front end, the command bridge into those pages, and event delivery to them.
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "contract/events.h"
 #include "contract/window_shell.h"
+#include "shell/bridge/page_origin.h"
 #include "shell/content_policy.h"
 #include "shell/dispatcher.h"
 #include "shell/embedded_files.h"
+#include "shell/gtk_holders.h"
 #include "shell/link_policy.h"
 
 namespace velmo::shell {
-
-inline constexpr const char* kEmbeddedScheme = "velmo";
-inline constexpr const char* kEmbeddedOrigin = "velmo://localhost";
 
 struct GtkShellOptions {
   const EmbeddedFrontEnd* front_end = nullptr;
@@ -66,7 +64,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
 
   // For the binding's own tests and for automation: the web view of a window, main thread only.
   WebKitWebView* web_view(std::string_view label);
-  WebKitWebContext* web_context() const { return context_; }
+  WebKitWebContext* web_context() const { return context_.get(); }
   std::string page_address(std::string_view path) const;
 
  private:
@@ -84,14 +82,12 @@ class GtkShell final : public WindowShell, public EventEmitter {
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
 
   Status create_on_main(const WindowSpec& spec);
-  bool is_embedded_address(const std::string& address) const;
-  void handle_message(Window& window, const std::string& text, WebKitScriptMessageReply* reply,
-                      JSCContext* context, std::shared_ptr<std::atomic<bool>> answered);
+  AppOrigins origins() const { return AppOrigins{options_.dev_server}; }
   Window* find(std::string_view label);
 
   GtkApplication* app_;
   GtkShellOptions options_;
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
   const Dispatcher* dispatcher_ = nullptr;
   std::function<WindowSpec()> make_main_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;  // main thread only
