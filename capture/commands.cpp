@@ -1,9 +1,5 @@
 #include "capture/commands.h"
 
-#include <thread>
-
-#include "capture/meetings.h"
-#include "capture/screen_source.h"
 #include "capture/screenshots.h"
 
 namespace velmo::capture {
@@ -21,20 +17,20 @@ CommandResult as_command_result(Result<std::string> text) {
 
 }  // namespace
 
-void register_commands(shell::CommandTable& table, shell::WindowShell& windows) {
-  table.add("capture_screen", CommandThread::blocking, [](const Json&) {
-    auto source = make_screen_source();
-    auto encoder = make_image_encoder();
+void register_commands(shell::CommandTable& table, shell::WindowShell& windows, CaptureHost& host) {
+  table.add("capture_screen", CommandThread::blocking, [&host](const Json&) {
+    auto source = host.screen_source();
+    auto encoder = host.image_encoder();
     return as_command_result(capture_screen_now(*source, *encoder));
   });
-  table.add("capture_app_window", CommandThread::blocking, [&windows](const Json&) {
-    auto source = make_screen_source();
-    auto encoder = make_image_encoder();
-    const Sleep sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  table.add("capture_app_window", CommandThread::blocking, [&windows, &host](const Json&) {
+    auto source = host.screen_source();
+    auto encoder = host.image_encoder();
+    const Sleep sleep = [&host](std::chrono::milliseconds span) { host.pause(span); };
     return as_command_result(capture_app_window(windows, *source, *encoder, sleep));
   });
   table.add("detect_active_meetings", CommandThread::blocking,
-            [](const Json&) { return CommandResult::ok(Json(detect_active_meetings_now())); });
+            [&host](const Json&) { return CommandResult::ok(Json(host.active_meetings())); });
 }
 
 }  // namespace velmo::capture

@@ -96,6 +96,7 @@ class X11Capture : public ::testing::Test {
   }
 
   static inline std::unique_ptr<testing::XvfbServer> server_;
+  static inline std::unique_ptr<CaptureHost> host_ = make_platform_capture_host();
   static inline Display* display_ = nullptr;
   static inline Window window_ = 0;
   static inline Window unmapped_ = 0;
@@ -104,7 +105,7 @@ class X11Capture : public ::testing::Test {
 TEST_F(X11Capture, ScreenIsScaledTo1600WideWithItsPictureIntact) {
   FakeWindows windows;
   shell::CommandTable table;
-  register_commands(table, windows);
+  register_commands(table, windows, *host_);
   const DecodedPng png = run(table, "capture_screen");
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.width, 1600);
@@ -119,7 +120,7 @@ TEST_F(X11Capture, ScreenIsScaledTo1600WideWithItsPictureIntact) {
 TEST_F(X11Capture, TwoScreenshotsAtOnceBothComplete) {
   FakeWindows windows;
   shell::CommandTable table;
-  register_commands(table, windows);
+  register_commands(table, windows, *host_);
   DecodedPng first, second;
   std::thread a([&] { first = run(table, "capture_screen"); });
   std::thread b([&] { second = run(table, "capture_screen"); });
@@ -135,7 +136,7 @@ TEST_F(X11Capture, AppWindowIsItsOwnPictureOrTheScreenWhenMinimised) {
   windows.listed = {{"panel", "Velmo Answers", false, true, unmapped_},
                     {"main", "Velmo Interview AI", false, true, window_}};
   shell::CommandTable table;
-  register_commands(table, windows);
+  register_commands(table, windows, *host_);
   DecodedPng png = run(table, "capture_app_window");
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.width, 400);

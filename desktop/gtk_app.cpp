@@ -18,6 +18,9 @@
 #include "audio/audio_state.h"
 #include "audio/platform_host.h"
 #endif
+#if VELMO_HAVE_CAPTURE
+#include "capture/capture_host.h"
+#endif
 
 namespace velmo::desktop {
 
@@ -67,14 +70,15 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   GtkShell& shell = *app->shell;
 
   init_capture_hidden(shell);
-#if VELMO_HAVE_AUDIO
-  // One registry and one host for the whole process, deliberately never destroyed: capture
+  // One registry and one host each for the whole process, deliberately never destroyed: capture
   // threads are detached and may still be releasing their streams while the process exits.
-  static auto* audio_state = new audio::AudioState();
-  static auto* audio_host = audio::make_platform_audio_host().release();
-  app->parts = std::make_unique<Subsystems>(Subsystems{shell, shell, *audio_state, *audio_host});
-#else
-  app->parts = std::make_unique<Subsystems>(Subsystems{shell, shell});
+  app->parts = std::make_unique<Subsystems>(Subsystems{.windows = shell, .events = shell});
+#if VELMO_HAVE_AUDIO
+  app->parts->audio_state = new audio::AudioState();
+  app->parts->audio_host = audio::make_platform_audio_host().release();
+#endif
+#if VELMO_HAVE_CAPTURE
+  app->parts->capture_host = capture::make_platform_capture_host().release();
 #endif
   CommandTable table = register_commands(*app->parts);
   app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));

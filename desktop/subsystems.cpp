@@ -20,10 +20,11 @@ shell::CommandTable register_commands(const Subsystems& parts) {
   shell::register_capture_hidden_commands(table, parts.windows);
   shell::register_panel_commands(table, parts.windows, parts.events);
 #if VELMO_HAVE_AUDIO
-  audio::register_commands(table, parts.events, parts.audio_state, parts.audio_host);
+  if (parts.audio_state && parts.audio_host)
+    audio::register_commands(table, parts.events, *parts.audio_state, *parts.audio_host);
 #endif
 #if VELMO_HAVE_CAPTURE
-  capture::register_commands(table, parts.windows);
+  if (parts.capture_host) capture::register_commands(table, parts.windows, *parts.capture_host);
 #endif
   return table;
 }
@@ -31,7 +32,7 @@ shell::CommandTable register_commands(const Subsystems& parts) {
 shell::WindowSpec main_window(const Subsystems& parts) {
   std::function<void()> on_closed;
 #if VELMO_HAVE_AUDIO
-  on_closed = [&state = parts.audio_state] { state.stop_source(std::nullopt); };
+  if (auto* state = parts.audio_state) on_closed = [state] { state->stop_source(std::nullopt); };
 #endif
   return shell::main_window_now(std::move(on_closed));
 }

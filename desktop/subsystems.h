@@ -8,22 +8,24 @@
 #include "contract/events.h"
 #include "contract/window_shell.h"
 
-#if VELMO_HAVE_AUDIO
 namespace velmo::audio {
 class AudioHost;
 class AudioState;
 }  // namespace velmo::audio
-#endif
+namespace velmo::capture {
+class CaptureHost;
+}  // namespace velmo::capture
 
 namespace velmo::desktop {
 
+// The platform's parts; a subsystem this build does not have, or whose parts are absent, is
+// left out and its commands say so.
 struct Subsystems {
   shell::WindowShell& windows;
   shell::EventEmitter& events;
-#if VELMO_HAVE_AUDIO
-  audio::AudioState& audio_state;
-  audio::AudioHost& audio_host;
-#endif
+  audio::AudioState* audio_state = nullptr;
+  audio::AudioHost* audio_host = nullptr;
+  capture::CaptureHost* capture_host = nullptr;
 };
 
 // Every command of the surface; names whose subsystem is not built answer that they are missing.

@@ -18,7 +18,7 @@ TEST(Subsystems, ClosingTheMainWindowStopsEveryCaptureWhileThePanelStaysOpen) {
   host.devices = {audio::Device{"builtin", "Built-in Microphone", true, false}};
   host.default_input = host.devices[0];
   host.input_configs = {{"builtin", {48000, 1, "F32"}}};
-  const Subsystems parts{windows, events, state, host};
+  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
   const shell::CommandTable table = register_commands(parts);
   const auto call = [&](const char* name, const shell::Json& args) { return table.find(name)->body(args); };
 
@@ -39,7 +39,7 @@ TEST(Subsystems, ClosingThePanelLeavesTheCapturesRunning) {
   shell::testing::RecordingEmitter events;
   audio::AudioState state;
   audio::testing::FakeHost host;
-  const Subsystems parts{windows, events, state, host};
+  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
   const shell::CommandTable table = register_commands(parts);
   ASSERT_TRUE(open_main_window(parts));
   ASSERT_TRUE(table.find("start_system_audio")->body(shell::Json::object()));
