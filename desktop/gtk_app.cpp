@@ -7,9 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "common/url.h"
 #include "desktop/app.h"
-#include "desktop/app_config.h"
+#include "desktop/app_settings.h"
 #include "desktop/subsystems.h"
 #include "shell/capture_hidden.h"
 #include "shell/gio_opener.h"
@@ -31,10 +30,6 @@ using shell::GioOpener;
 using shell::GtkShell;
 using shell::GtkShellOptions;
 using shell::init_capture_hidden;
-using shell::kEmbeddedScheme;
-using shell::LinkPolicySettings;
-using velmo::parse_url;
-using shell::PolicyOrigins;
 using shell::WorkerPool;
 namespace {
 
@@ -57,14 +52,12 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
 
   GtkShellOptions options;
   options.front_end = &embedded_front_end();
-  options.policy_origins = PolicyOrigins{kApiOrigin, kVideoOrigin, kSiteOrigin, kDevServer};
-  const auto site = parse_url(kSiteOrigin);
-  options.link_settings =
-      LinkPolicySettings{site ? site->host : "", kEmbeddedScheme, {"localhost"}, kDevServer};
+  options.policy_origins = policy_origins();
+  options.link_settings = link_settings();
   options.opener = &app->opener;
   options.data_dir = user_dir(g_get_user_data_dir());
   options.cache_dir = user_dir(g_get_user_cache_dir());
-  options.dev_server = kDevServer;
+  options.dev_server = app_origins().dev_server;
   options.automation = app->automation;
   app->shell = std::make_unique<GtkShell>(gtk_app, std::move(options));
   GtkShell& shell = *app->shell;
@@ -105,8 +98,7 @@ int run(int argc, char** argv) {
   // The program takes no command line. The one exception is WebKitWebDriver, which starts it
   // with --automation to drive its main window; only then is WebKit's automation allowed.
   auto* app = new App();  // lives until the process ends, with the worker threads it owns
-  app->automation =
-      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--automation"; });
+  app->automation = started_for_automation(argc, argv);
 
   // Not unique: a second launch is a second, independent process.
   GtkApplication* gtk_app = gtk_application_new("com.korvane.velmo", G_APPLICATION_NON_UNIQUE);
