@@ -1,10 +1,8 @@
 #pragma once
-// Who the program is and where its front end and services are: fixed when it is built.
+// Where the front end and the services are: fixed when the program is built. Its name and
+// version are in common/version.h.
 namespace velmo::desktop {
 
-inline constexpr const char* kProductName = "Velmo Interview AI";
-inline constexpr const char* kVersion = "1.5.3";
-inline constexpr const char* kDescription = "Velmo Interview AI desktop app (Korvane)";
 inline constexpr const char* kApiOrigin = VELMO_API_ORIGIN;
 inline constexpr const char* kSiteOrigin = VELMO_SITE_ORIGIN;
 inline constexpr const char* kVideoOrigin = VELMO_VIDEO_ORIGIN;

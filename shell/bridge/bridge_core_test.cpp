@@ -49,7 +49,8 @@ class BridgeCalls : public ::testing::Test {
   }
   CommandResult call(std::string_view committed, std::optional<std::string> text) {
     std::vector<CommandResult> answers;
-    answer_bridge_call(parts, committed, std::move(text), [&](CommandResult r) { answers.push_back(r); });
+    answer_bridge_call(parts, committed, std::move(text),
+                       [&](const CommandResult& r) { answers.push_back(r); });
     EXPECT_EQ(answers.size(), 1u);
     return answers.empty() ? CommandResult::fail("no answer") : answers[0];
   }
