@@ -5,12 +5,14 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/coding_answer.h"
 #include "assistant/answers/facts.h"
 #include "assistant/answers/knowledge.h"
+#include "assistant/answers/language_model.h"
 #include "assistant/answers/phrasing.h"
 #include "assistant/answers/question_kind.h"
 #include "assistant/answers/text_tools.h"
@@ -851,6 +853,24 @@ std::string write_other(const AnswerContext& c, const Material& m, const Asked& 
                    "I would rather give you a short, true answer than a long guess."});
 }
 
+// The facts an answer to the question is written from, best first, as the user says them: what
+// a language model is given, and all it is given of the user's material.
+std::vector<std::string> chosen_facts(const Material& m, std::size_t limit) {
+  std::vector<std::string> out;
+  if (const auto open = opening_line(m); !open.empty()) out.push_back(open);
+  std::vector<std::size_t> order(m.facts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return m.scores[a] > m.scores[b]; });
+  for (auto i : order) {
+    if (out.size() >= limit) break;
+    std::string said;
+    for (const auto& s : told(m.facts[i])) said += (said.empty() ? "" : " ") + s;
+    if (const auto w = where(m.facts[i]); !w.empty()) said += " (" + w + ")";
+    out.push_back(said);
+  }
+  return out;
+}
+
 // Without a CV or documents there are no facts: a frame the user fills in their own words.
 std::string write_without_material(QuestionKind kind, bool has_cv) {
   if (has_cv && kind != QuestionKind::salary && kind != QuestionKind::availability)
@@ -953,6 +973,11 @@ std::string compose_answer(const AnswerContext& context, std::string_view questi
     AnswerText shorter;
     for (const auto& s : sentences_of(answer)) shorter.add(s, shorter.words() < kMinWords);
     answer = shorter.finish(kMinWords, kShortMaxWords, {});
+  }
+  if (!context.language_model.url.empty()) {
+    ModelPrompt prompt{std::string(question), context.role,       context.company,
+                       context.instructions,  chosen_facts(m, 6), answer};
+    if (auto better = ask_language_model(context.language_model, prompt); !better.empty()) return better;
   }
   return answer;
 }
