@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/answers/answerer.h"
 #include "assistant/store.h"
 #include "common/result.h"
 #include "common/text.h"
@@ -31,6 +32,7 @@ struct ServiceConfig {
   // Origins allowed to call the API from a page and to receive sign-in codes, besides
   // loopback addresses and the desktop app's own origin.
   std::vector<std::string> extra_origins;
+  LanguageModel language_model;  // off unless --llm-url names one
 };
 
 struct Context {

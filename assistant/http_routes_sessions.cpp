@@ -118,7 +118,7 @@ void post_transcript(Context& ctx, const httplib::Request& req, httplib::Respons
   bool answer_now = should_answer(mode, question, session->auto_answer);
   AnswerContext context;
   Line line = ctx.store.with([&](Db& db) {
-    if (answer_now) context = answer_context(db, *session);
+    if (answer_now) context = answer_context(db, *session, ctx.config.language_model);
     return insert_line(db, session->id, speaker, text, question);
   });
   json reply = {{"success", true}, {"transcript", line_json(line)}};
@@ -142,7 +142,7 @@ void answer_line(Context& ctx, const httplib::Request& req, httplib::Response& r
   AnswerContext context;
   auto line = ctx.store.with([&](Db& db) {
     auto found = find_line(db, session->id, *line_id.value());
-    if (found) context = answer_context(db, *session);
+    if (found) context = answer_context(db, *session, ctx.config.language_model);
     return found;
   });
   if (!line)
@@ -163,7 +163,8 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
     return send_error(res, 400, "No screenshot arrived. Send the picture as the form part \"image\".");
   }
   if (session->over(now_ms())) return send_error(res, 409, kOver);
-  AnswerContext context = ctx.store.with([&](Db& db) { return answer_context(db, *session); });
+  AnswerContext context =
+      ctx.store.with([&](Db& db) { return answer_context(db, *session, ctx.config.language_model); });
   ScreenshotAnswer read = answer_from_screenshot(image->content, context);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });

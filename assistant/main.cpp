@@ -99,6 +99,7 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   config.web_root = options.web_root;
   config.access_lifetime_ms = static_cast<std::int64_t>(options.access_minutes) * 60 * 1000;
   config.extra_origins = options.allowed_origins;
+  config.language_model = {options.llm_url, options.llm_model, options.llm_seconds * 1000};
   va::AssistantServer server(store, config);
   auto port = server.bind(options.host, options.port);
   if (!port) return fail(port.error());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/url.h"
 #include "common/version.h"
 
 #ifndef VELMO_ASSISTANT_WEB_ROOT
@@ -42,6 +43,11 @@ std::string usage() {
          "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
          "                         the demo account, or of --user EMAIL\n"
          "  --list-reports         print the problem reports and save their pictures\n"
+         "  --llm-url URL          ask a language model you run for answers: an OpenAI-compatible\n"
+         "                         chat endpoint over http, such as http://127.0.0.1:8080/v1\n"
+         "                         (llama.cpp) or http://127.0.0.1:11434/v1 (Ollama); off by default\n"
+         "  --llm-model NAME       the model to ask for (default local)\n"
+         "  --llm-seconds N        how long to wait for it before answering alone (default 4)\n"
          "  --version              show the version\n"
          "  --help                 show this text\n";
 }
@@ -92,6 +98,18 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
     } else if (arg == "--import-cv") {
       if (!value(options.cv_file)) return fail("--import-cv needs a file.");
       options.action = Action::ImportCv;
+    } else if (arg == "--llm-url") {
+      const auto url = value(options.llm_url) ? parse_url(options.llm_url) : std::nullopt;
+      if (!url || url->scheme != "http" || url->host.empty() || url->has_user_info) {
+        return fail(
+            "--llm-url needs an http address of an OpenAI-compatible chat endpoint, such as "
+            "http://127.0.0.1:8080/v1.");
+      }
+    } else if (arg == "--llm-model") {
+      if (!value(options.llm_model)) return fail("--llm-model needs the name of a model.");
+    } else if (arg == "--llm-seconds") {
+      if (!value(text) || !parse_int(text, 1, 60, options.llm_seconds))
+        return fail("--llm-seconds needs a number of seconds from 1 to 60.");
     } else if (arg == "--list-reports") {
       options.action = Action::ListReports;
     } else {

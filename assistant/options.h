@@ -19,6 +19,10 @@ struct Options {
   std::vector<std::string> allowed_origins;
   std::string email;    // --add-user EMAIL, or --user EMAIL for --import-cv
   std::string cv_file;  // --import-cv FILE
+  // A language model the user runs, asked for answers (off when empty).
+  std::string llm_url;
+  std::string llm_model = "local";
+  int llm_seconds = 4;
 };
 
 // `environment` reads a variable (getenv in the program, a table in tests).

@@ -28,10 +28,17 @@ TEST(Options, DefaultsFollowXdg) {
 }
 
 TEST(Options, ReadsEveryOption) {
-  auto options =
-      parse_options({"--port", "0", "--data-dir", "/d", "--web-root", "/w", "--access-minutes", "1",
-                     "--allow-origin", "https://a.example", "--import-cv", "cv.pdf", "--user", "x@y.z"},
-                    fake_env);
+  auto options = parse_options({"--port",           "0",
+                                "--data-dir",       "/d",
+                                "--web-root",       "/w",
+                                "--access-minutes", "1",
+                                "--allow-origin",   "https://a.example",
+                                "--import-cv",      "cv.pdf",
+                                "--user",           "x@y.z",
+                                "--llm-url",        "http://127.0.0.1:11434/v1",
+                                "--llm-model",      "llama3.2",
+                                "--llm-seconds",    "2"},
+                               fake_env);
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options.value().port, 0);
   EXPECT_EQ(options.value().data_dir, "/d");
@@ -40,17 +47,25 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.value().allowed_origins, std::vector<std::string>{"https://a.example"});
   EXPECT_EQ(options.value().action, Action::ImportCv);
   EXPECT_EQ(options.value().email, "x@y.z");
+  EXPECT_EQ(options.value().llm_url, "http://127.0.0.1:11434/v1");
+  EXPECT_EQ(options.value().llm_model, "llama3.2");
+  EXPECT_EQ(options.value().llm_seconds, 2);
+  EXPECT_EQ(parse_options({}, fake_env).value().llm_url, "");  // off by default
   EXPECT_EQ(parse_options({"--version"}, fake_env).value().action, Action::Version);
 }
 
 TEST(Options, RefusalsNameTheOption) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--port"},
-                                                                             {"--port", "70000"},
-                                                                             {"--port", "12ab"},
-                                                                             {"--access-minutes", "0"},
-                                                                             {"--add-user"},
-                                                                             {"--password", "x"},
-                                                                             {"--data-dir", ""}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"--port"},
+                                             {"--port", "70000"},
+                                             {"--port", "12ab"},
+                                             {"--access-minutes", "0"},
+                                             {"--add-user"},
+                                             {"--password", "x"},
+                                             {"--data-dir", ""},
+                                             {"--llm-url", "https://a.example/v1"},
+                                             {"--llm-url", "localhost:8080"},
+                                             {"--llm-seconds", "0"}}) {
     auto options = parse_options(args, fake_env);
     ASSERT_FALSE(options) << args[0];
     EXPECT_NE(options.error().find(args[0]), std::string::npos) << options.error();

@@ -157,8 +157,9 @@ std::vector<Answer> session_answers(Db& db, std::int64_t session_id) {
   return answers;
 }
 
-AnswerContext answer_context(Db& db, const Session& s) {
+AnswerContext answer_context(Db& db, const Session& s, const LanguageModel& model) {
   AnswerContext context;
+  context.language_model = model;
   context.cv_text = cv_text(db, s.user_id, s.cv_id);
   context.job_description = s.job_description;
   context.instructions = s.instructions;

@@ -75,7 +75,8 @@ std::optional<Line> find_line(Db& db, std::int64_t session_id, std::int64_t line
 std::vector<Line> session_lines(Db& db, std::int64_t session_id);      // oldest first
 std::vector<Answer> session_answers(Db& db, std::int64_t session_id);  // newest first
 
-// Everything a session's answers draw on: its CV (or the user's primary one), job, documents.
-AnswerContext answer_context(Db& db, const Session& session);
+// Everything a session's answers draw on: its CV (or the user's primary one), job, documents,
+// and the language model to ask, if any.
+AnswerContext answer_context(Db& db, const Session& session, const LanguageModel& model = {});
 
 }  // namespace velmo::assistant

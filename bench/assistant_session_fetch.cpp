@@ -75,7 +75,7 @@ Service& service() {
     // The server and its worker threads inherit this thread's CPU; then the clients move away.
     if (!std::getenv("VELMO_BENCH_NO_PIN")) pin_to(0, 0);
     s->server =
-        std::make_unique<va::AssistantServer>(*s->store, va::ServiceConfig{s->dir, "", 3600 * 1000, {}});
+        std::make_unique<va::AssistantServer>(*s->store, va::ServiceConfig{s->dir, "", 3600 * 1000, {}, {}});
     s->port = s->server->bind("127.0.0.1", 0).value();
     s->thread = std::thread([s] { s->server->run(); });
     pin_to(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);

@@ -5,12 +5,14 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/coding_answer.h"
 #include "assistant/answers/facts.h"
 #include "assistant/answers/knowledge.h"
+#include "assistant/answers/language_model.h"
 #include "assistant/answers/phrasing.h"
 #include "assistant/answers/question_kind.h"
 #include "assistant/answers/text_tools.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr std::size_t kMinWords = 40, kMaxWords = 120, kShortMaxWords = 80;
 constexpr double kExpansionWeight = 0.4, kJobWeight = 0.1, kFocusWeight = 0.5;
+// An expanded word counts for a little more when judging whether a fact answers the question at all.
+constexpr double kOwnExpansionWeight = 0.5;
 
 // Questions whose words rarely appear in a CV, mapped to words that do.
 const std::map<std::string, std::vector<std::string>, std::less<>> kExpansions = {
@@ -47,6 +51,9 @@ const std::map<std::string, std::vector<std::string>, std::less<>> kExpansions =
     {"mentor", {"mentored", "coached", "junior", "taught"}},
     {"improve", {"reduced", "cut", "improved", "faster"}},
     {"scale", {"latency", "traffic", "million", "throughput"}},
+    {"deploy", {"downtime", "migration", "release", "rollout", "reliability", "post-mortem"}},
+    {"release", {"downtime", "rollout", "launch", "shipped"}},
+    {"downtime", {"migration", "reliability", "incident", "on-call"}},
 };
 
 struct Query {
@@ -156,7 +163,7 @@ bool is_story(const Fact& f) {
          (f.kind == FactKind::statement && f.source != "cv");
 }
 
-Material read_material(const AnswerContext& c, const Query& q, std::string_view question) {
+Material read_material(const AnswerContext& c, const Query& q) {
   Material m;
   m.cv = read_profile(c.cv_text);
   for (auto& f : m.cv.facts) m.facts.push_back(f);
@@ -180,10 +187,14 @@ Material read_material(const AnswerContext& c, const Query& q, std::string_view 
       "project",  "problem", "new",   "good",       "day",       "week",     "book",   "handle",
       "approach", "think",   "know",  "experience", "favourite", "favorite", "like",   "love",
       "enjoy",    "best",    "worst", "year",       "decision",  "data"};
-  std::vector<std::string> own_terms;
-  for (auto& t : terms_of(question))
-    if (!weak.count(t)) own_terms.push_back(std::move(t));
-  m.question_scores = Bm25(texts).scores(own_terms);
+  Query own;
+  for (std::size_t i = 0; i < q.terms.size(); ++i) {
+    // The question's own words and what they expand to; not the role or job description.
+    if (q.weights[i] < kExpansionWeight || weak.count(q.terms[i])) continue;
+    own.terms.push_back(q.terms[i]);
+    own.weights.push_back(q.weights[i] == 1.0 ? 1.0 : kOwnExpansionWeight);
+  }
+  m.question_scores = Bm25(texts).scores(own.terms, own.weights);
   return m;
 }
 
@@ -791,9 +802,8 @@ std::string write_technical(const AnswerContext& c, const Material& m, std::stri
   if (matched) {
     const auto s = told(*f);
     const auto place = where(*f);
-    const std::string intro = !known.empty()      ? "I have used " + known.front() + " in my own work: "
-                              : explained.empty() ? std::string("I have done this in practice: ")
-                                                  : std::string("I have done this in practice: ");
+    const std::string intro = !known.empty() ? "I have used " + known.front() + " in my own work: "
+                                             : std::string("In my own work, ");
     a.add(intro + (place.empty() ? lower_first(s.front()) : place + ", " + lower_first(s.front())), true);
     if (s.size() > 1) a.add(s[1]);
   } else if (explained.empty()) {
@@ -851,6 +861,24 @@ std::string write_other(const AnswerContext& c, const Material& m, const Asked& 
                    "I would rather give you a short, true answer than a long guess."});
 }
 
+// The facts an answer to the question is written from, best first, as the user says them: what
+// a language model is given, and all it is given of the user's material.
+std::vector<std::string> chosen_facts(const Material& m, std::size_t limit) {
+  std::vector<std::string> out;
+  if (const auto open = opening_line(m); !open.empty()) out.push_back(open);
+  std::vector<std::size_t> order(m.facts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return m.scores[a] > m.scores[b]; });
+  for (auto i : order) {
+    if (out.size() >= limit) break;
+    std::string said;
+    for (const auto& s : told(m.facts[i])) said += (said.empty() ? "" : " ") + s;
+    if (const auto w = where(m.facts[i]); !w.empty()) said += " (" + w + ")";
+    out.push_back(said);
+  }
+  return out;
+}
+
 // Without a CV or documents there are no facts: a frame the user fills in their own words.
 std::string write_without_material(QuestionKind kind, bool has_cv) {
   if (has_cv && kind != QuestionKind::salary && kind != QuestionKind::availability)
@@ -903,7 +931,7 @@ std::string compose_answer(const AnswerContext& context, std::string_view questi
     return coding_answer(question, language_of(question, session_language(context)));
 
   const Query query = query_of(question, context, kJobWeight);
-  const Material m = read_material(context, query, question);
+  const Material m = read_material(context, query);
   if (m.facts.empty() && m.cv.summary.empty() && m.cv.skills.empty() && kind != QuestionKind::their_questions)
     return write_without_material(kind, !trimmed(context.cv_text).empty());
   const bool product = product_side(context, m.cv);
@@ -953,6 +981,11 @@ std::string compose_answer(const AnswerContext& context, std::string_view questi
     AnswerText shorter;
     for (const auto& s : sentences_of(answer)) shorter.add(s, shorter.words() < kMinWords);
     answer = shorter.finish(kMinWords, kShortMaxWords, {});
+  }
+  if (!context.language_model.url.empty()) {
+    ModelPrompt prompt{std::string(question), context.role,       context.company,
+                       context.instructions,  chosen_facts(m, 6), answer};
+    if (auto better = ask_language_model(context.language_model, prompt); !better.empty()) return better;
   }
   return answer;
 }

@@ -16,6 +16,15 @@ struct AnswerDocument {
   std::string text;  // text taken from the file
 };
 
+// A language model the user runs (llama.cpp's server, Ollama, ...), asked through its
+// OpenAI-compatible chat endpoint with the facts the answer would be written from. Off when
+// `url` is empty; a model that is slow, absent or answers oddly leaves Velmo's own answer.
+struct LanguageModel {
+  std::string url;  // "http://127.0.0.1:8080/v1" or the full ".../v1/chat/completions"
+  std::string model = "local";
+  int time_limit_ms = 4000;
+};
+
 // What a session knows about the interview.
 struct AnswerContext {
   std::string cv_text;
@@ -28,6 +37,7 @@ struct AnswerContext {
   // The language a coding answer is written in when the question names none (e.g. "cpp");
   // empty means Python.
   std::string programming_language;
+  LanguageModel language_model;
 };
 
 // A line is a question when it ends with "?" or, in English, opens like one ("what", "how",

@@ -230,6 +230,23 @@ TEST(Screenshot, ReadsTheQuestionFromThePicture) {
   EXPECT_THAT(answer.answer, HasSubstr("disagreement between sales and engineering"));
 }
 
+TEST(Screenshot, ACodingTaskOnScreenGetsTheSameSolutionAsWhenAsked) {
+  const std::string png_path = ::testing::TempDir() + "velmo-coding-task.png";
+  run_and_capture({"convert", "-size", "1400x160", "xc:white", "-fill", "black", "-pointsize", "36", "-font",
+                   "DejaVu-Sans", "-annotate", "+20+60", "Problem 2", "-annotate", "+20+120",
+                   "Write a function that checks if a string is a palindrome.", png_path});
+  std::ifstream in(png_path, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
+  AnswerContext coding;
+  coding.coding = true;
+  coding.instructions = "Answer coding questions in Java.";
+  const auto answer = answer_from_screenshot(png, coding);
+  EXPECT_THAT(answer.answer, HasSubstr("```java\n"));
+  EXPECT_THAT(answer.answer, HasSubstr("static boolean isPalindrome(String text)"));
+  EXPECT_THAT(answer.answer, Not(HasSubstr("TODO")));
+}
+
 TEST(Screenshot, SaysWhenThePictureCannotBeRead) {
   for (const std::string& picture : {std::string(), std::string("not a picture at all"),
                                      std::string("\x89PNG\r\n\x1A\n", 8) + std::string(64, '\0')}) {

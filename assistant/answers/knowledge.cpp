@@ -66,6 +66,11 @@ const std::vector<Subject> kSubjects = {
     {{"stakeholder"},
      "I meet the key stakeholders early, write down what each of them needs and agree on one shared goal, so "
      "later trade-offs are argued against that goal rather than against opinions."},
+    {{"deploy", "rollout", "rollback", "downtime", "release"},
+     "I ship each change with a rolling or blue-green deploy behind health checks, watch errors and latency "
+     "while it goes out, and roll back automatically when they move. Risky changes go out behind a feature "
+     "flag "
+     "to a small share of users first."},
     {{"scal"},
      "I find the bottleneck with measurements before changing anything, then keep services stateless so they "
      "scale out, move slow work onto queues, and cache or partition the data that is read most."},
