@@ -1,53 +1,149 @@
+import { useCallback, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
+import { formatClock } from './formatClock';
+import { useEndAndExtend } from './hooks/useEndAndExtend';
+import { useHiddenFromShare } from './hooks/useHiddenFromShare';
+import { useListening } from './hooks/useListening';
+import { useMeetings } from './hooks/useMeetings';
+import { usePanel } from './hooks/usePanel';
+import { useQuestions } from './hooks/useQuestions';
+import { useSessionState } from './hooks/useSessionState';
+import { livePlatform } from './platform/livePlatform';
 import { AnswersSection } from './screen/AnswersSection';
 import { Banners } from './screen/Banners';
+import { type ConsoleTab, ConsoleTabs } from './screen/ConsoleTabs';
 import { ControlStrip } from './screen/ControlStrip';
 import { ConversationSection } from './screen/ConversationSection';
+import { autoAnswerOn, extensionOffered, status } from './screen/display';
 import { TopBar } from './screen/TopBar';
 import { useWindowLayout } from './screen/useWindowLayout';
-import { useLiveSession } from './useLiveSession';
 import './live.css';
 
 /** The live interview at "/session/:id". */
 export function LiveSessionConsole() {
   const { id = '' } = useParams();
-  const live = useLiveSession(id);
+  const [platform] = useState(livePlatform);
+  const [notice, setNotice] = useState('');
+  const [activeTab, setActiveTab] = useState<ConsoleTab>('answers');
+  const { view, dispatch, loadError, toggleAutoAnswer } = useSessionState(id, setNotice);
+  const { session, lines, answers, ended, elapsed } = view;
+  const listening = useListening({
+    id,
+    platform,
+    language: session?.language || 'en',
+    ended,
+    dispatch,
+    setNotice,
+  });
+  // In a narrow window the answer would land on the other tab, out of sight.
+  const showAnswers = useCallback(() => setActiveTab('answers'), []);
+  const questions = useQuestions({
+    id,
+    platform,
+    dispatch,
+    setNotice,
+    postTranscriptLine: listening.postTranscriptLine,
+    onAsked: showAnswers,
+  });
+  const panel = usePanel(id, platform, setNotice);
+  const meetings = useMeetings(platform);
+  const hidden = useHiddenFromShare(setNotice);
+  const end = useEndAndExtend({
+    id,
+    dispatch,
+    setNotice,
+    stopListening: listening.stopListening,
+    lastWordsWithin: listening.lastWordsWithin,
+    closePanel: panel.closePanel,
+  });
   const layout = useWindowLayout();
   const narrow = layout !== 'wide';
 
-  if (!live.session) {
-    return <div className="ve-live-opening">{live.loadError || 'Opening your interview…'}</div>;
+  if (!session) {
+    return <div className="ve-live-opening">{loadError || 'Opening your interview…'}</div>;
   }
 
   return (
     <main className={`ve-live ve-live-${layout}`}>
-      <TopBar live={live} showTimer={!narrow} />
-      <ControlStrip live={live} inlineTimer={narrow} />
-      <Banners live={live} />
+      <TopBar
+        session={session}
+        status={status(ended, listening.listening, platform.desktop, listening.hearingCall)}
+        elapsed={narrow ? null : elapsed}
+        extension={
+          extensionOffered(session, elapsed)
+            ? { busy: end.extending, onExtend: () => void end.extend() }
+            : null
+        }
+        listen={{
+          listening: listening.listening,
+          disabled: ended && !listening.listening,
+          onToggle: listening.toggleListening,
+        }}
+        end={{
+          confirming: end.confirmingEnd,
+          ending: end.ending,
+          onArm: end.armEnd,
+          onKeepGoing: end.keepGoing,
+          onConfirm: () => void end.confirmEnd(),
+        }}
+      />
+      <ControlStrip
+        autoAnswer={{ on: autoAnswerOn(session), disabled: ended, onChange: toggleAutoAnswer }}
+        hiddenFromShare={
+          platform.desktop ? { on: hidden.hiddenFromShare, onChange: hidden.toggleHiddenFromShare } : null
+        }
+        microphoneRole={
+          platform.desktop
+            ? null
+            : { role: listening.microphoneRole, onChoose: listening.chooseMicrophoneRole }
+        }
+        inlineClock={narrow ? formatClock(elapsed) : null}
+        meters={
+          platform.desktop && listening.listening
+            ? {
+                call: listening.hearingCall ? listening.levels.system : null,
+                mic: listening.levels.mic,
+              }
+            : null
+        }
+        screenshot={{
+          busy: questions.screenshotBusy,
+          disabled: ended || questions.screenshotBusy,
+          onTake: () => void questions.takeScreenshotQuestion(),
+        }}
+        panel={platform.desktop ? { open: panel.panelOpen, onToggle: () => void panel.togglePanel() } : null}
+      />
+      <Banners
+        meetings={listening.listening || ended ? [] : meetings}
+        notice={notice}
+        onCloseNotice={() => setNotice('')}
+      />
       {narrow && (
-        <div className="ve-live-tabs" role="tablist">
-          <button
-            type="button"
-            role="tab"
-            aria-selected={live.activeTab === 'answers'}
-            onClick={() => live.setActiveTab('answers')}
-          >
-            Answers <span className="ve-live-count">{live.answers.length}</span>
-          </button>
-          <button
-            type="button"
-            role="tab"
-            aria-selected={live.activeTab === 'conversation'}
-            onClick={() => live.setActiveTab('conversation')}
-          >
-            Conversation <span className="ve-live-count">{live.lines.length}</span>
-          </button>
-        </div>
+        <ConsoleTabs
+          active={activeTab}
+          answers={answers.length}
+          lines={lines.length}
+          onChoose={setActiveTab}
+        />
       )}
       <div className="ve-live-workspace">
-        <ConversationSection live={live} hidden={narrow && live.activeTab !== 'conversation'} />
-        <AnswersSection live={live} hidden={narrow && live.activeTab !== 'answers'} />
+        <ConversationSection
+          lines={lines}
+          answers={answers}
+          ended={ended}
+          answeringLine={questions.answeringLine}
+          requestAnswer={questions.requestAnswer}
+          typedQuestion={questions.typedQuestion}
+          onTypedQuestion={questions.setTypedQuestion}
+          onSubmitQuestion={questions.submitTypedQuestion}
+          hidden={narrow && activeTab !== 'conversation'}
+        />
+        <AnswersSection
+          answers={answers}
+          autoAnswerOn={autoAnswerOn(session)}
+          hidden={narrow && activeTab !== 'answers'}
+        />
       </div>
     </main>
   );

@@ -4,10 +4,9 @@ import { useParams } from 'react-router-dom';
 
 import { Logo } from '../../shared/Logo';
 import { ServiceError } from '../../service/ServiceError';
-import { serviceRequest } from '../../service/serviceRequest';
 import { invokeShell } from '../../shell/bridge';
 import { AnswerPieces, questionLine, type ShownAnswer } from '../answers/AnswerPieces';
-import { readSessionReply } from '../session/sessionReply';
+import { fetchSession } from '../session/fetchSession';
 import type { SessionReply } from '../session/sessionRecords';
 import { useCopied } from '../answers/useCopied';
 import './AnswerPanelView.css';
@@ -40,11 +39,9 @@ export function AnswerPanelView() {
 
   useEffect(() => {
     let left = false;
-    const fetchSession = async () => {
+    const load = async () => {
       try {
-        const fresh = readSessionReply(
-          await serviceRequest<unknown>(`/api/sessions/${encodeURIComponent(id)}`),
-        );
+        const fresh = await fetchSession(id);
         if (left) return;
         setReply(fresh);
         setError('');
@@ -53,11 +50,11 @@ export function AnswerPanelView() {
         setError(failure instanceof ServiceError && failure.message ? failure.message : UNREACHABLE);
       }
     };
-    void fetchSession();
+    void load();
     const timer = setInterval(() => {
       // A panel nobody can see need not load the service.
       if (document.hidden) return;
-      void fetchSession();
+      void load();
     }, PANEL_POLL_MS);
     return () => {
       left = true;

@@ -1,14 +1,19 @@
 import { memo } from 'react';
 
 import { AnswerCard as Card } from '../../answers/AnswerCard';
-import type { LiveSession } from '../useLiveSession';
-import { autoAnswerOn } from './display';
+import type { AnswerRecord } from '../../session/sessionRecords';
 
 // Cards redraw only when their answer changes, not with every tick of the clock.
 const AnswerCard = memo(Card);
 
-export function AnswersSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
-  const [latest, ...earlier] = live.answers;
+export interface AnswersSectionProps {
+  answers: AnswerRecord[];
+  autoAnswerOn: boolean;
+  hidden: boolean;
+}
+
+export function AnswersSection({ answers, autoAnswerOn, hidden }: AnswersSectionProps) {
+  const [latest, ...earlier] = answers;
   return (
     <section className="ve-live-section ve-live-answers" aria-label="Answers" hidden={hidden}>
       <div className="ve-live-section-head">
@@ -23,7 +28,7 @@ export function AnswersSection({ live, hidden }: { live: LiveSession; hidden: bo
       <div className="ve-live-section-body">
         {!latest ? (
           <p className="ve-live-empty">
-            {autoAnswerOn(live.session)
+            {autoAnswerOn
               ? 'Answers appear here as soon as the interviewer asks a question.'
               : 'Auto-Answer is off. Press Answer this on a question, or type one.'}
           </p>

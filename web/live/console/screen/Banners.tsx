@@ -1,26 +1,26 @@
 import { X } from 'lucide-react';
 
-import type { LiveSession } from '../useLiveSession';
 import { meetingBanner } from './display';
 
-export function Banners({ live }: { live: LiveSession }) {
-  const meetingShown = live.openMeetings.length > 0 && !live.listening && !live.ended;
+export interface BannersProps {
+  /** Meeting apps to name; empty when none is open or listening has begun. */
+  meetings: string[];
+  notice: string;
+  onCloseNotice: () => void;
+}
+
+export function Banners({ meetings, notice, onCloseNotice }: BannersProps) {
   return (
     <>
-      {meetingShown && (
+      {meetings.length > 0 && (
         <div className="ve-live-banner ve-live-banner-info" role="status">
-          {meetingBanner(live.openMeetings)}
+          {meetingBanner(meetings)}
         </div>
       )}
-      {live.notice && (
+      {notice && (
         <div className="ve-live-banner ve-live-banner-error" role="alert">
-          <span>{live.notice}</span>
-          <button
-            type="button"
-            className="ve-live-banner-close"
-            aria-label="Close"
-            onClick={live.closeNotice}
-          >
+          <span>{notice}</span>
+          <button type="button" className="ve-live-banner-close" aria-label="Close" onClick={onCloseNotice}>
             <X size={16} aria-hidden="true" />
           </button>
         </div>

@@ -1,9 +1,7 @@
 import { Camera, PanelTop } from 'lucide-react';
 
 import { useCaptureHiding } from '../../../shared/captureHidden';
-import { formatClock } from '../formatClock';
-import type { LiveSession } from '../useLiveSession';
-import { autoAnswerOn } from './display';
+import type { Speaker } from '../../audio/listeningPipeline';
 
 function Meter({ label, level }: { label: string; level: number }) {
   const percent = Math.round(Math.max(0, Math.min(1, level)) * 100);
@@ -24,7 +22,7 @@ function Meter({ label, level }: { label: string; level: number }) {
   );
 }
 
-function HiddenFromShare({ live }: { live: LiveSession }) {
+function HiddenFromShare({ on, onChange }: Toggle) {
   const hiding = useCaptureHiding();
   // Where the windows cannot be hidden, a switch reading "on" would mislead: say why instead.
   if (hiding.state === 'unavailable') return <span className="ve-live-hidden-note">{hiding.sentence}</span>;
@@ -36,15 +34,15 @@ function HiddenFromShare({ live }: { live: LiveSession }) {
       <input
         type="checkbox"
         role="switch"
-        checked={live.hiddenFromShare}
-        onChange={(event) => void live.toggleHiddenFromShare(event.target.checked)}
+        checked={on}
+        onChange={(event) => void onChange(event.target.checked)}
       />
       Hidden from screen share
     </label>
   );
 }
 
-function MicrophoneRole({ live }: { live: LiveSession }) {
+function MicrophoneRole({ role, onChoose }: { role: Speaker; onChoose: (role: Speaker) => void }) {
   return (
     <fieldset className="ve-live-role">
       <legend>Microphone is</legend>
@@ -52,8 +50,8 @@ function MicrophoneRole({ live }: { live: LiveSession }) {
         <input
           type="radio"
           name="microphone-role"
-          checked={live.microphoneRole === 'interviewer'}
-          onChange={() => live.chooseMicrophoneRole('interviewer')}
+          checked={role === 'interviewer'}
+          onChange={() => onChoose('interviewer')}
         />
         the interviewer
       </label>
@@ -61,8 +59,8 @@ function MicrophoneRole({ live }: { live: LiveSession }) {
         <input
           type="radio"
           name="microphone-role"
-          checked={live.microphoneRole === 'user'}
-          onChange={() => live.chooseMicrophoneRole('user')}
+          checked={role === 'user'}
+          onChange={() => onChoose('user')}
         />
         me
       </label>
@@ -70,7 +68,34 @@ function MicrophoneRole({ live }: { live: LiveSession }) {
   );
 }
 
-export function ControlStrip({ live, inlineTimer }: { live: LiveSession; inlineTimer: boolean }) {
+interface Toggle {
+  on: boolean;
+  onChange: (on: boolean) => unknown;
+}
+
+export interface ControlStripProps {
+  autoAnswer: Toggle & { disabled: boolean };
+  /** The desktop app's switch; in a browser the microphone's role is chosen instead. */
+  hiddenFromShare: Toggle | null;
+  microphoneRole: { role: Speaker; onChoose: (role: Speaker) => void } | null;
+  /** The clock in the strip, for windows too narrow for the top bar's. */
+  inlineClock: string | null;
+  /** Latest levels while the desktop app listens; the call's only while it is heard. */
+  meters: { call: number | null; mic: number } | null;
+  screenshot: { busy: boolean; disabled: boolean; onTake: () => void };
+  /** The floating panel's button, inside the desktop app. */
+  panel: { open: boolean; onToggle: () => void } | null;
+}
+
+export function ControlStrip({
+  autoAnswer,
+  hiddenFromShare,
+  microphoneRole,
+  inlineClock,
+  meters,
+  screenshot,
+  panel,
+}: ControlStripProps) {
   return (
     <div className="ve-live-strip">
       <div className="ve-live-strip-group">
@@ -78,46 +103,47 @@ export function ControlStrip({ live, inlineTimer }: { live: LiveSession; inlineT
           <input
             type="checkbox"
             role="switch"
-            checked={autoAnswerOn(live.session)}
-            disabled={live.ended}
-            onChange={(event) => void live.toggleAutoAnswer(event.target.checked)}
+            checked={autoAnswer.on}
+            disabled={autoAnswer.disabled}
+            onChange={(event) => void autoAnswer.onChange(event.target.checked)}
           />
           Auto-Answer
         </label>
-        {live.desktop ? <HiddenFromShare live={live} /> : <MicrophoneRole live={live} />}
-        {inlineTimer && <span className="ve-live-timer-pill">{formatClock(live.elapsed)}</span>}
+        {hiddenFromShare && <HiddenFromShare {...hiddenFromShare} />}
+        {microphoneRole && <MicrophoneRole {...microphoneRole} />}
+        {inlineClock !== null && <span className="ve-live-timer-pill">{inlineClock}</span>}
       </div>
       <div className="ve-live-strip-group">
-        {live.desktop && live.listening && (
+        {meters && (
           <div role="group" aria-label="Sound levels" className="ve-live-meters">
-            {live.hearingCall && <Meter label="Call" level={live.levels.system} />}
-            <Meter label="Mic" level={live.levels.mic} />
+            {meters.call !== null && <Meter label="Call" level={meters.call} />}
+            <Meter label="Mic" level={meters.mic} />
           </div>
         )}
         <button
           type="button"
           className="ve-button ve-button-quiet"
           title="Velmo reads a coding problem from your screen"
-          disabled={live.ended || live.screenshotBusy}
-          onClick={() => void live.takeScreenshotQuestion()}
+          disabled={screenshot.disabled}
+          onClick={screenshot.onTake}
         >
           <Camera size={16} aria-hidden="true" />
-          {live.screenshotBusy ? 'Reading screen…' : 'Screenshot'}
+          {screenshot.busy ? 'Reading screen…' : 'Screenshot'}
         </button>
-        {live.desktop && (
+        {panel && (
           <button
             type="button"
-            className={`ve-button ve-button-quiet${live.panelOpen ? ' ve-live-pressed' : ''}`}
-            aria-pressed={live.panelOpen}
+            className={`ve-button ve-button-quiet${panel.open ? ' ve-live-pressed' : ''}`}
+            aria-pressed={panel.open}
             title={
-              live.panelOpen
+              panel.open
                 ? 'Close the floating panel'
                 : 'Small window with the latest answer, always on top of the meeting'
             }
-            onClick={() => void live.togglePanel()}
+            onClick={panel.onToggle}
           >
             <PanelTop size={16} aria-hidden="true" />
-            {live.panelOpen ? 'Close panel' : 'Floating panel'}
+            {panel.open ? 'Close panel' : 'Floating panel'}
           </button>
         )}
       </div>

@@ -1,15 +1,36 @@
 import { Send } from 'lucide-react';
 import { useCallback, useEffect, useRef } from 'react';
 
-import type { TranscriptLine } from '../../session/sessionRecords';
-import type { LiveSession } from '../useLiveSession';
+import type { AnswerRecord, RecordId, TranscriptLine } from '../../session/sessionRecords';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
 
-export function ConversationSection({ live, hidden }: { live: LiveSession; hidden: boolean }) {
+export interface ConversationSectionProps {
+  lines: TranscriptLine[];
+  /** The answers held, to leave out "Answer this" where a line has its answer. */
+  answers: AnswerRecord[];
+  ended: boolean;
+  answeringLine: RecordId | null;
+  requestAnswer: (line: TranscriptLine) => Promise<void>;
+  typedQuestion: string;
+  onTypedQuestion: (text: string) => void;
+  onSubmitQuestion: () => void;
+  hidden: boolean;
+}
+
+export function ConversationSection({
+  lines,
+  answers,
+  ended,
+  answeringLine,
+  requestAnswer,
+  typedQuestion,
+  onTypedQuestion,
+  onSubmitQuestion,
+  hidden,
+}: ConversationSectionProps) {
   const body = useRef<HTMLDivElement>(null);
-  const count = live.lines.length;
-  const questions = live.lines.filter((line) => line.is_question).length;
-  const { requestAnswer } = live;
+  const count = lines.length;
+  const questions = lines.filter((line) => line.is_question).length;
   const answer = useCallback((line: TranscriptLine) => void requestAnswer(line), [requestAnswer]);
 
   useEffect(() => {
@@ -34,12 +55,12 @@ export function ConversationSection({ live, hidden }: { live: LiveSession; hidde
           </p>
         ) : (
           <ol className="ve-live-rows">
-            {live.lines.map((line) => (
+            {lines.map((line) => (
               <TranscriptRow
                 key={String(line.id)}
                 line={line}
-                answerable={line.speaker === 'interviewer' && !live.ended && !hasAnswer(line, live.answers)}
-                answering={live.answeringLine !== null && String(live.answeringLine) === String(line.id)}
+                answerable={line.speaker === 'interviewer' && !ended && !hasAnswer(line, answers)}
+                answering={answeringLine !== null && String(answeringLine) === String(line.id)}
                 onAnswer={answer}
               />
             ))}
@@ -50,23 +71,23 @@ export function ConversationSection({ live, hidden }: { live: LiveSession; hidde
         className="ve-live-ask"
         onSubmit={(event) => {
           event.preventDefault();
-          live.submitTypedQuestion();
+          onSubmitQuestion();
         }}
       >
         <input
           type="text"
-          value={live.typedQuestion}
+          value={typedQuestion}
           placeholder="Type a question and Velmo answers it"
           aria-label="Type a question"
-          disabled={live.ended}
-          onChange={(event) => live.setTypedQuestion(event.target.value)}
+          disabled={ended}
+          onChange={(event) => onTypedQuestion(event.target.value)}
         />
         <button
           type="submit"
           className="ve-button ve-live-send"
           title="Answer"
           aria-label="Answer"
-          disabled={live.ended || !live.typedQuestion.trim()}
+          disabled={ended || !typedQuestion.trim()}
         >
           <Send size={16} aria-hidden="true" />
         </button>

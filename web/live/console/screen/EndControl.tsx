@@ -1,26 +1,32 @@
 import { Power } from 'lucide-react';
 
-import type { LiveSession } from '../useLiveSession';
+export interface EndControlProps {
+  confirming: boolean;
+  ending: boolean;
+  onArm: () => void;
+  onKeepGoing: () => void;
+  onConfirm: () => void;
+}
 
 /** "End" arms a confirmation that disarms itself after a few seconds. */
-export function EndControl({ live }: { live: LiveSession }) {
-  if (!live.confirmingEnd) {
+export function EndControl({ confirming, ending, onArm, onKeepGoing, onConfirm }: EndControlProps) {
+  if (!confirming) {
     return (
       <button
         type="button"
         className="ve-button ve-live-danger ve-live-action"
         title="End the interview and write a summary"
-        disabled={live.ending}
-        onClick={live.armEnd}
+        disabled={ending}
+        onClick={onArm}
       >
         <Power size={16} aria-hidden="true" />
-        <span className="ve-live-label">{live.ending ? 'Ending…' : 'End'}</span>
+        <span className="ve-live-label">{ending ? 'Ending…' : 'End'}</span>
       </button>
     );
   }
   return (
     <div role="group" aria-label="End the interview?" className="ve-live-end-confirm">
-      <button type="button" className="ve-button ve-button-quiet" onClick={live.keepGoing}>
+      <button type="button" className="ve-button ve-button-quiet" onClick={onKeepGoing}>
         Keep going
       </button>
       <button
@@ -28,7 +34,7 @@ export function EndControl({ live }: { live: LiveSession }) {
         className="ve-button ve-live-button-live"
         // Focused at once: a second press of Enter confirms.
         autoFocus
-        onClick={live.confirmEnd}
+        onClick={onConfirm}
       >
         End and summarise
       </button>

@@ -1,30 +1,29 @@
 import { ArrowLeft, Mic, Plus, Square } from 'lucide-react';
 import { Link } from 'react-router-dom';
 
+import type { SessionRecord } from '../../../service/sessionFields';
 import { Logo } from '../../../shared/Logo';
 import { formatClock } from '../formatClock';
 import { limitMinutes } from '../sessionState';
-import type { LiveSession } from '../useLiveSession';
-import { extensionOffered, status, subtitle, timeLeft } from './display';
-import { EndControl } from './EndControl';
+import { type Status, subtitle, timeLeft } from './display';
+import { EndControl, type EndControlProps } from './EndControl';
 
-export function StatusPill({ live }: { live: LiveSession }) {
-  const shown = status(live.ended, live.listening, live.desktop, live.hearingCall);
+export function StatusPill({ status }: { status: Status }) {
   return (
-    <span className={`ve-live-status${shown.live ? ' ve-live-status-on' : ''}`} data-testid="live-status">
+    <span className={`ve-live-status${status.live ? ' ve-live-status-on' : ''}`} data-testid="live-status">
       <span className="ve-live-status-dot" aria-hidden="true" />
-      {shown.text}
+      {status.text}
     </span>
   );
 }
 
-export function Timer({ live }: { live: LiveSession }) {
-  const minutes = limitMinutes(live.session);
-  const filled = Math.min(100, (live.elapsed / (minutes * 60)) * 100);
+export function Timer({ session, elapsed }: { session: SessionRecord; elapsed: number }) {
+  const minutes = limitMinutes(session);
+  const filled = Math.min(100, (elapsed / (minutes * 60)) * 100);
   return (
-    <div className="ve-live-timer" title={`${formatClock(timeLeft(live.session, live.elapsed))} left`}>
+    <div className="ve-live-timer" title={`${formatClock(timeLeft(session, elapsed))} left`}>
       <div className="ve-live-timer-text">
-        <span className="ve-live-clock">{formatClock(live.elapsed)}</span>
+        <span className="ve-live-clock">{formatClock(elapsed)}</span>
         <span className="ve-live-limit">/ {minutes}:00</span>
       </div>
       <div className="ve-live-timer-bar" aria-hidden="true">
@@ -34,8 +33,18 @@ export function Timer({ live }: { live: LiveSession }) {
   );
 }
 
-export function TopBar({ live, showTimer }: { live: LiveSession; showTimer: boolean }) {
-  const session = live.session;
+export interface TopBarProps {
+  session: SessionRecord;
+  status: Status;
+  /** The clock in the bar; null where the window is too narrow for it. */
+  elapsed: number | null;
+  /** The "60 min" button, when an extension is offered. */
+  extension: { busy: boolean; onExtend: () => void } | null;
+  listen: { listening: boolean; disabled: boolean; onToggle: () => void };
+  end: EndControlProps;
+}
+
+export function TopBar({ session, status, elapsed, extension, listen, end }: TopBarProps) {
   return (
     <header className="ve-live-topbar">
       <div className="ve-live-identity">
@@ -49,19 +58,19 @@ export function TopBar({ live, showTimer }: { live: LiveSession; showTimer: bool
         </Link>
         <Logo size={30} />
         <div className="ve-live-names">
-          <strong className="ve-live-title">{session?.title}</strong>
+          <strong className="ve-live-title">{session.title}</strong>
           <span className="ve-live-subtitle">{subtitle(session)}</span>
         </div>
-        <StatusPill live={live} />
+        <StatusPill status={status} />
       </div>
-      {showTimer && <Timer live={live} />}
+      {elapsed !== null && <Timer session={session} elapsed={elapsed} />}
       <div className="ve-live-actions">
-        {extensionOffered(session, live.elapsed) && (
+        {extension && (
           <button
             type="button"
             className="ve-button ve-button-quiet ve-live-action"
-            disabled={live.extending}
-            onClick={live.extend}
+            disabled={extension.busy}
+            onClick={extension.onExtend}
           >
             <Plus size={16} aria-hidden="true" />
             <span className="ve-live-label">60 min</span>
@@ -69,14 +78,14 @@ export function TopBar({ live, showTimer }: { live: LiveSession; showTimer: bool
         )}
         <button
           type="button"
-          className={`ve-button ve-live-action${live.listening ? ' ve-live-button-live' : ''}`}
-          disabled={live.ended && !live.listening}
-          onClick={live.toggleListening}
+          className={`ve-button ve-live-action${listen.listening ? ' ve-live-button-live' : ''}`}
+          disabled={listen.disabled}
+          onClick={listen.onToggle}
         >
-          {live.listening ? <Square size={16} aria-hidden="true" /> : <Mic size={16} aria-hidden="true" />}
-          <span className="ve-live-label">{live.listening ? 'Stop listening' : 'Start listening'}</span>
+          {listen.listening ? <Square size={16} aria-hidden="true" /> : <Mic size={16} aria-hidden="true" />}
+          <span className="ve-live-label">{listen.listening ? 'Stop listening' : 'Start listening'}</span>
         </button>
-        <EndControl live={live} />
+        <EndControl {...end} />
       </div>
     </header>
   );

@@ -1,11 +1,10 @@
 import type { SessionRecord } from '../../service/sessionFields';
 import { ServiceError } from '../../service/ServiceError';
 import { serviceRequest } from '../../service/serviceRequest';
-import { invokeShell, isDesktopShell } from '../../shell/bridge';
-import { type ActionReply, readActionReply, readSession, readSessionReply } from '../session/sessionReply';
-import type { SessionReply, TranscriptLine } from '../session/sessionRecords';
+import { sessionPath } from '../session/fetchSession';
+import type { TranscriptLine } from '../session/sessionRecords';
+import { type ActionReply, readActionReply, readSession } from '../session/sessionReply';
 
-export type Speaker = 'interviewer' | 'user';
 export type AnswerMode = 'auto' | 'now';
 
 export interface Segment {
@@ -32,12 +31,6 @@ export function isSessionOver(failure: unknown): boolean {
 
 export function isNotFound(failure: unknown): boolean {
   return failure instanceof ServiceError && failure.status === 404;
-}
-
-const sessionPath = (id: string) => `/api/sessions/${encodeURIComponent(id)}`;
-
-export async function fetchSession(id: string): Promise<SessionReply> {
-  return readSessionReply(await serviceRequest<unknown>(sessionPath(id)));
 }
 
 /** The reply's segments, or its one text under the speaker the pipeline gave. */
@@ -105,66 +98,14 @@ export async function setAutoAnswer(id: string, on: boolean): Promise<SessionRec
   return sessionOf(reply);
 }
 
-export async function extendSession(id: string): Promise<SessionRecord | null> {
+export async function extendSession(id: string, client: 'desktop' | 'web'): Promise<SessionRecord | null> {
   const reply = await serviceRequest<unknown>(`${sessionPath(id)}/extend`, {
     method: 'POST',
-    body: { client: isDesktopShell() ? 'desktop' : 'web' },
+    body: { client },
   });
   return sessionOf(reply);
 }
 
 export function closeSession(id: string) {
   return serviceRequest<unknown>(`${sessionPath(id)}/close`, { method: 'POST' });
-}
-
-function base64Bytes(text: string): Uint8Array<ArrayBuffer> {
-  const binary = atob(text.trim());
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-/** The shell's screenshot of the main display, as a PNG blob. */
-export async function desktopScreenshot(): Promise<Blob> {
-  const text = await invokeShell('capture_screen');
-  return new Blob([base64Bytes(String(text))], { type: 'image/png' });
-}
-
-/** One frame of a screen, window or tab the user picks to share, as a PNG blob. */
-export async function browserScreenshot(): Promise<Blob> {
-  const media = navigator.mediaDevices;
-  if (!media?.getDisplayMedia) {
-    throw new Error('This browser cannot share a screen. Type the question below instead.');
-  }
-  const stream = await media.getDisplayMedia({ video: true, audio: false });
-  try {
-    const video = document.createElement('video');
-    video.muted = true;
-    video.playsInline = true;
-    video.srcObject = stream;
-    await video.play();
-    const canvas = document.createElement('canvas');
-    canvas.width = video.videoWidth;
-    canvas.height = video.videoHeight;
-    const drawing = canvas.getContext('2d');
-    if (!drawing)
-      throw new Error('This browser cannot read the shared screen. Type the question below instead.');
-    drawing.drawImage(video, 0, 0, canvas.width, canvas.height);
-    stream.getTracks().forEach((track) => track.stop());
-    return await new Promise<Blob>((done, fail) =>
-      canvas.toBlob(
-        (blob) =>
-          blob
-            ? done(blob)
-            : fail(new Error('The shared screen could not be read. Try the screenshot again.')),
-        'image/png',
-      ),
-    );
-  } finally {
-    stream.getTracks().forEach((track) => track.stop());
-  }
-}
-
-export function takeScreenshot(): Promise<Blob> {
-  return isDesktopShell() ? desktopScreenshot() : browserScreenshot();
 }

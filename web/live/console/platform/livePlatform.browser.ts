@@ -1,0 +1,10 @@
+import { BrowserListening } from './browserListening';
+import { browserScreenshot } from './browserScreenshot';
+import type { LivePlatform } from './livePlatform';
+
+/** In a browser: its own speech recogniser, and screen sharing for screenshots. */
+export const browserLive: LivePlatform = {
+  desktop: false,
+  listen: (options) => new BrowserListening(options),
+  takeScreenshot: browserScreenshot,
+};
