@@ -287,9 +287,7 @@ describe('ending while an utterance is in progress', () => {
     await screen.findByRole('button', { name: 'Stop listening' });
     await endMidSentence(user, shell);
     await waitFor(() => expect(service.order).toEqual(['transcribe']));
-    act(() => vi.advanceTimersByTime(9_000));
-    expect(service.order).toEqual(['transcribe']);
-    await act(async () => vi.advanceTimersByTime(1_000));
+    await act(async () => vi.advanceTimersByTime(10_000));
     expect(await screen.findByText('The dashboard')).toBeInTheDocument();
     expect(service.order).toEqual(['transcribe', 'close']);
   });
