@@ -916,7 +916,7 @@ std::string session_language(const AnswerContext& c) {
   // Not the job description: it often lists several languages, the team's rather than the task's.
   for (const std::string* text : {&c.instructions, &c.role}) {
     // language_of() falls back to Python; only a language the text names counts.
-    const auto tag = language_of(*text, "");
+    auto tag = language_of(*text, "");
     const auto w = words_of(*text);
     if (tag != "python" || std::find(w.begin(), w.end(), "python") != w.end()) return tag;
   }

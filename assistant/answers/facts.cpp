@@ -359,7 +359,7 @@ struct Reader {
     }
   }
 
-  void line(std::string raw) {
+  void line(const std::string& raw) {
     std::string line = without_markup(trimmed(raw));
     if (line.empty()) {
       flush();
@@ -473,7 +473,7 @@ Profile read_profile(std::string_view text, std::string_view source) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     for (auto& c : line)
       if (c == '\t') c = ' ';
-    reader.line(std::move(line));
+    reader.line(line);
     start = end + 1;
   }
   reader.flush();

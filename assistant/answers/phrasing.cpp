@@ -89,7 +89,7 @@ std::string lower_title(std::string_view title) {
 }
 
 std::string with_article(std::string_view words) {
-  const std::string w = trimmed(words);
+  std::string w = trimmed(words);
   if (w.empty()) return w;
   const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
   // Letters said as letters: "an MSc", "an SQL test", "a BSc".
