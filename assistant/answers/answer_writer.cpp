@@ -559,7 +559,7 @@ std::string write_motivation(const AnswerContext& c, const Material& m, const As
   const std::string common = topics.empty() ? std::string("the work I know best") : join_list(topics);
   if (q.has({"leave", "leaving", "left"})) {
     a.add(
-        "I am not running away from my current job; I am looking for a step where I can do more of the work "
+        "I am not running away from my current job. I am looking for a step where I can do more of the work "
         "I do "
         "best, with a wider scope.",
         true);

@@ -158,10 +158,14 @@ TEST(ComposeAnswer, FiguresOnlyTheUserKnowsComeFromTheInstructionsOrNowhere) {
   c.instructions = "My notice period is one month. I am looking for 85,000 euros a year. Keep answers short.";
   EXPECT_THAT(compose_answer(c, "When could you start?"), HasSubstr("My notice period is one month."));
   EXPECT_THAT(compose_answer(c, "What are your salary expectations?"), HasSubstr("85,000 euros a year"));
-  const auto intro = compose_answer(c, "Tell me about yourself.");
-  std::size_t words = 0;
-  for (std::size_t i = 0; i < intro.size(); ++i) words += intro[i] != ' ' && (i == 0 || intro[i - 1] == ' ');
-  EXPECT_LE(words, 80u) << intro;
+  for (const char* q : {"Tell me about yourself.", "Why do you want to leave your current job?"}) {
+    const auto shorter = compose_answer(c, q);
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < shorter.size(); ++i)
+      words += shorter[i] != ' ' && (i == 0 || shorter[i - 1] == ' ');
+    EXPECT_LE(words, 80u) << shorter;
+    EXPECT_TRUE(shorter.ends_with(".") || shorter.ends_with("?")) << shorter;
+  }
 }
 
 TEST(CodingAnswer, SkeletonInTheLanguageTheQuestionNames) {

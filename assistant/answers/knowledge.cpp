@@ -42,7 +42,8 @@ const std::vector<Subject> kSubjects = {
      "against "
      "the goal we agreed for the quarter, and say openly what we will not do."},
     {{"nosql", "relational"},
-     "A relational database gives me joins, transactions and a schema that protects the data; a document or "
+     "A relational database gives me joins, transactions and a schema that protects the data, while a "
+     "document or "
      "key-value store trades some of that for simpler scaling and flexible records. I start relational "
      "unless "
      "the access pattern clearly says otherwise."},
