@@ -77,7 +77,7 @@ TEST(ReadWav, RefusesWhatIsNotPlainPcmOrFloat) {
   };
   const std::vector<Case> cases = {
       {"RIFF", "could not be read"},
-      {"RIFF\x24\0\0\0WAVEdata\0\0\0\0", "could not be read"},  // data before fmt
+      {std::string("RIFF\x24\0\0\0WAVEdata\0\0\0\0", 20), "could not be read"},  // data before fmt
       {wav_file(2, 1, 16000, 4, std::string(100, '\0')), "sample format that cannot be read"},  // ADPCM
       {wav_file(1, 0, 16000, 16, std::string(100, '\0')), "sample format that cannot be read"},
       {wav_file(1, 1, 16000, 12, std::string(100, '\0')), "sample format that cannot be read"},
