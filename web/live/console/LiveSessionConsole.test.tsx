@@ -1,4 +1,4 @@
-import { act, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -261,12 +261,14 @@ describe('the clock and extending', () => {
 
 describe('ending', () => {
   it('asks first, disarms after six seconds, and ends on "End and summarise"', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
     serveSession(openSession());
     server.use(http.post(sessionPath('/close'), () => HttpResponse.json({ session: openSession().session })));
     renderConsole();
-    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-    await user.click(await screen.findByRole('button', { name: 'End' }));
+    const user = userEvent.setup();
+    const end = await screen.findByRole('button', { name: 'End' });
+    // The six seconds pass only when the test says so, however slow the machine is.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    act(() => fireEvent.click(end));
     const group = screen.getByRole('group', { name: 'End the interview?' });
     expect(within(group).getByRole('button', { name: 'End and summarise' })).toHaveFocus();
     act(() => vi.advanceTimersByTime(5900));
@@ -274,6 +276,7 @@ describe('ending', () => {
     act(() => vi.advanceTimersByTime(200));
     expect(screen.queryByRole('group', { name: 'End the interview?' })).toBeNull();
     expect(countSent('/close')).toBe(0);
+    vi.useRealTimers();
 
     await user.click(screen.getByRole('button', { name: 'End' }));
     await user.click(screen.getByRole('button', { name: 'Keep going' }));
