@@ -1,4 +1,4 @@
-import type { Platform } from './platform';
+import type { Platform } from './platformTypes';
 
 /** An ordinary browser tab, or the installed web app. */
 export const browserPlatform: Platform = {

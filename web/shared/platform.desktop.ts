@@ -1,6 +1,6 @@
 import { shellBridge } from '../shell/bridge';
 import { installLinkHandling } from './linkHandling';
-import type { Platform } from './platform';
+import type { Platform } from './platformTypes';
 
 /** Inside the Velmo desktop app, with the shell's bridge at hand. */
 export const desktopPlatform: Platform = {

@@ -1,4 +1,4 @@
-import type { Listening, ListeningOptions } from './livePlatform';
+import type { Listening, ListeningOptions } from './livePlatformTypes';
 
 export const NO_RECOGNISER = 'This browser cannot listen. Use Chrome, or type the question below.';
 export const MICROPHONE_BLOCKED = 'Microphone blocked. Allow it in the address bar and try again.';

@@ -2,7 +2,7 @@ import { invokeShell } from '../../../shell/bridge';
 import { startListeningPipeline } from '../../audio/listeningPipeline';
 import { loadVoiceSample } from '../../audio/voiceSample';
 import { failureText } from '../sessionCalls';
-import type { Listening, ListeningOptions } from './livePlatform';
+import type { Listening, ListeningOptions } from './livePlatformTypes';
 
 export const LISTENING_WITH_VOICE =
   'Velmo is listening through your microphone and tells you apart from the interviewer by your voice. Use your speakers (not headphones) so it hears the interviewer.';

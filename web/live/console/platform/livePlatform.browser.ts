@@ -1,6 +1,6 @@
 import { BrowserListening } from './browserListening';
 import { browserScreenshot } from './browserScreenshot';
-import type { LivePlatform } from './livePlatform';
+import type { LivePlatform } from './livePlatformTypes';
 
 /** In a browser: its own speech recogniser, and screen sharing for screenshots. */
 export const browserLive: LivePlatform = {

@@ -1,6 +1,6 @@
 import { invokeShell } from '../../../shell/bridge';
 import { DesktopListening } from './desktopListening';
-import type { LivePlatform } from './livePlatform';
+import type { LivePlatform } from './livePlatformTypes';
 
 function base64Bytes(text: string): Uint8Array<ArrayBuffer> {
   const binary = atob(text.trim());
