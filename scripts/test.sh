@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 cd "$root"
 jobs=$(nproc)
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (%s)\n' "$*" "$(date +%T)"; }
 
 step "Formatting and lint"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
@@ -44,3 +44,5 @@ if [ "${CI:-}" = "true" ] || [ "${VELMO_SANITIZE_TESTS:-}" = "1" ]; then
   cmake --build "$root/build-sanitize" -j "$jobs" --target unit_tests
   ctest --test-dir "$root/build-sanitize" -L unit --output-on-failure -j "$jobs"
 fi
+
+printf '\n== Every step passed (%s)\n' "$(date +%T)"
