@@ -389,12 +389,20 @@ TEST_F(GtkShellTest, ATooltipGoesWithItsWindow) {
         spin_until([&] { return run_js(panel, "return document.readyState;").text == "\"complete\""; }));
     gint x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(panel)), &x, &y);
-    // The pointer rests on the titled button, through the X server, as the user's would.
+    // The pointer rests on the titled button, through the X server, as the user's would. On a busy
+    // machine the page may not be laid out at the first move, so the pointer comes back until the
+    // tooltip shows.
     const std::string move = "xdotool mousemove 1100 700 sleep 0.2 mousemove " + std::to_string(x + 60) +
                              " " + std::to_string(y + 320) + " sleep 0.1 mousemove " +
                              std::to_string(x + 62) + " " + std::to_string(y + 322);
-    ASSERT_EQ(std::system(move.c_str()), 0);
-    ASSERT_TRUE(spin_until([] { return visible_tooltips() > 0; })) << "no tooltip appeared";
+    int polls = 0;
+    ASSERT_TRUE(spin_until([&] {
+      if (visible_tooltips() > 0) return true;
+      if (polls++ % 250 == 0) {
+        EXPECT_EQ(std::system(move.c_str()), 0);
+      }
+      return false;
+    })) << "no tooltip appeared";
     if (by_command) {
       ASSERT_TRUE(run_js(main_, "return await window.velmoShell.invoke('close_panel');").ok);
     } else {
