@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/coding_answer.h"
@@ -219,7 +222,7 @@ TEST(CodingAnswer, OnlyCodingQuestionsInCodingSessionsGetCode) {
 
 TEST(Screenshot, ReadsTheQuestionFromThePicture) {
   // A picture of a question, drawn by ImageMagick with a plain font.
-  const std::string png_path = ::testing::TempDir() + "velmo-question.png";
+  const std::string png_path = ::testing::TempDir() + "velmo-question-" + std::to_string(::getpid()) + ".png";
   run_and_capture({"convert", "-size", "1000x160", "xc:white", "-fill", "black", "-pointsize", "36", "-font",
                    "DejaVu-Sans", "-annotate", "+20+60", "Interview task 3", "-annotate", "+20+120",
                    "How do you handle conflict between teams?", png_path});
@@ -235,7 +238,8 @@ TEST(Screenshot, ReadsTheQuestionFromThePicture) {
 }
 
 TEST(Screenshot, ACodingTaskOnScreenGetsTheSameSolutionAsWhenAsked) {
-  const std::string png_path = ::testing::TempDir() + "velmo-coding-task.png";
+  const std::string png_path =
+      ::testing::TempDir() + "velmo-coding-task-" + std::to_string(::getpid()) + ".png";
   run_and_capture({"convert", "-size", "1400x160", "xc:white", "-fill", "black", "-pointsize", "36", "-font",
                    "DejaVu-Sans", "-annotate", "+20+60", "Problem 2", "-annotate", "+20+120",
                    "Write a function that checks if a string is a palindrome.", png_path});

@@ -3,6 +3,8 @@
 // text passes its compiler in strict mode.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -62,9 +64,23 @@ std::string run_in(const fs::path& dir, const std::string& command) {
   return out ? out.value() : "could not start sh";
 }
 
+// A folder of this run's own, so that two test runs on one machine never delete each other's files.
+struct ScratchFolder {
+  fs::path path;
+  ScratchFolder() {
+    std::string pattern = (fs::path(::testing::TempDir()) / "velmo-coding-solutions-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
 TEST(CodingSolutions, RunAndPrintTheirExample) {
-  const fs::path root = fs::path(::testing::TempDir()) / "velmo-coding-solutions";
-  fs::remove_all(root);
+  const ScratchFolder scratch;
+  ASSERT_FALSE(scratch.path.empty()) << "no scratch folder could be made in " << ::testing::TempDir();
+  const fs::path& root = scratch.path;
   for (const auto& s : kShapes) {
     const CodingShape* shape = coding_shape_of(s.question);
     ASSERT_NE(shape, nullptr) << s.question;
