@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaxRequestBytes = 12u * 1024 * 1024;
 inline constexpr std::size_t kMaxDocumentBytes = 10u * 1024 * 1024;
 inline constexpr std::size_t kMaxReportPictureBytes = 8u * 1024 * 1024;
 inline constexpr int kMaxDocuments = 20;
+inline constexpr std::string_view kTooLargeDetail =
+    "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
 
 struct ServiceConfig {
   std::string data_dir;

@@ -16,7 +16,7 @@ std::string string_or_empty(const json& body, const char* name) {
 
 }  // namespace
 
-void add_account_routes(httplib::Server& server, Context& ctx) {
+void add_account_routes(Router& server, Context& ctx) {
   server.Post("/api/v1/auth/login", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = read_json_object(req, res, false);
     if (!body) return;

@@ -118,7 +118,7 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
 
 }  // namespace
 
-void add_library_routes(httplib::Server& server, Context& ctx) {
+void add_library_routes(Router& server, Context& ctx) {
   server.Get("/api/v1/cvs", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto user = require_user(ctx, req, res);
     if (!user) return;

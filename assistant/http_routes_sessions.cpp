@@ -262,7 +262,7 @@ void close_session(Context& ctx, const httplib::Request& req, httplib::Response&
 
 }  // namespace
 
-void add_session_routes(httplib::Server& server, Context& ctx) {
+void add_session_routes(Router& server, Context& ctx) {
   server.Get("/api/v1/velmo/console/sessions", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto user = require_user(ctx, req, res);
     if (!user) return;

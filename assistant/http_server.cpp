@@ -1,8 +1,11 @@
 #include "assistant/http_server.h"
 
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 
 #include "assistant/cors.h"
+#include "assistant/http_router.h"
 #include "assistant/http_routes.h"
 
 namespace velmo::assistant {
@@ -17,12 +20,23 @@ std::string_view detail_for(int status) {
     case 405:
       return "This address does not take that method. Update Velmo and try again.";
     case 413:
-      return "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
+      return kTooLargeDetail;
     case 414:
       return "The address is too long. Update Velmo and try again.";
     default:
       return "The assistant service could not handle this request. Try again.";
   }
+}
+
+constexpr std::uint64_t kMaxDrainedBytes = 4 * kMaxRequestBytes;
+
+// The Content-Length, 0 when there is none; too large when it is not a number.
+std::uint64_t stated_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return 0;
+  std::string text = req.get_header_value("Content-Length");
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : UINT64_MAX;
 }
 
 }  // namespace
@@ -40,6 +54,14 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
     // replies go out as they are. The request object is the server's own, not a constant.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     apply_cors(ctx_.config, req, res);
+    // A stated length a little past the limit is read and dropped by the library, so that the
+    // client, still sending, can read the 413; one far past it is refused before a byte of it is
+    // read, however large it claims to be.
+    if (stated_length(req) > kMaxDrainedBytes) {
+      res.set_header("Connection", "close");
+      send_error(res, 413, kTooLargeDetail);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.method == "OPTIONS") {
       res.status = res.has_header("Access-Control-Allow-Origin") ? 204 : 403;
       if (res.status == 403) send_error(res, 403, "This page may not call the assistant service.");
@@ -72,11 +94,13 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
     send_error(res, 500, "The assistant service could not finish this request. Try again.");
   });
 
-  add_account_routes(server_, ctx_);
-  add_connect_routes(server_, ctx_);
-  add_session_routes(server_, ctx_);
-  add_library_routes(server_, ctx_);
-  add_static_routes(server_, ctx_);
+  Router routes(server_, kMaxRequestBytes);
+  add_account_routes(routes, ctx_);
+  add_connect_routes(routes, ctx_);
+  add_session_routes(routes, ctx_);
+  add_library_routes(routes, ctx_);
+  add_static_routes(routes, ctx_);
+  routes.finish();
 }
 
 Result<int> AssistantServer::bind(const std::string& host, int port) {

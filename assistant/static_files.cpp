@@ -73,7 +73,7 @@ bool send_file(httplib::Response& res, const fs::path& file, const char* cache) 
 
 }  // namespace
 
-void add_static_routes(httplib::Server& server, Context& ctx) {
+void add_static_routes(Router& server, Context& ctx) {
   server.Get(".*", [&ctx](const httplib::Request& req, httplib::Response& res) {
     if (req.path.starts_with("/api/") || req.path == "/api") {
       return send_error(res, 404, "The assistant service has no such call. Update Velmo and try again.");
