@@ -101,21 +101,22 @@ std::string query_value(const std::string& location, const std::string& key) {
 
 TEST_F(AccountTest, ConnectPageReturnsToTheAppWithAOneTimeCode) {
   auto c = client();
-  auto page = c.Get("/velmo/connect?redirect_uri=http%3A%2F%2Flocalhost%3A8765%2Fauth%2Fcallback");
+  const std::string callback = "http://localhost:" + std::to_string(port_) + "/auth/callback";
+  auto page = c.Get("/velmo/connect?redirect_uri=" + httplib::detail::encode_query_param(callback));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("name=\"password\""), std::string::npos);
 
-  auto wrong = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", "wrong password");
+  auto wrong = connect(c, callback, "demo@velmo.local", "wrong password");
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->status, 401);
   EXPECT_NE(wrong->body.find("role=\"alert\""), std::string::npos);
 
-  auto signed_in = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", demo_password());
+  auto signed_in = connect(c, callback, "demo@velmo.local", demo_password());
   ASSERT_TRUE(signed_in);
   EXPECT_EQ(signed_in->status, 303);
   std::string location = signed_in->get_header_value("Location");
-  EXPECT_TRUE(location.starts_with("http://localhost:8765/auth/callback?code=")) << location;
+  EXPECT_TRUE(location.starts_with(callback + "?code=")) << location;
   std::string code = query_value(location, "code");
 
   json exchanged = post_json("/api/v1/velmo/sso/exchange", "", {{"code", "  " + code + "\n"}}, 200);
@@ -145,8 +146,12 @@ TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites)
             std::string::npos)
       << form->body;
 
-  for (std::string foreign : {"https://evil.example/auth/callback", "http://localhost.evil.example/x",
-                              "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/"}) {
+  // Another program listening on loopback must not receive a working code either.
+  const std::string other_port = std::to_string(port_ == 9999 ? 9998 : 9999);
+  for (const std::string& foreign :
+       std::vector<std::string>{"https://evil.example/auth/callback", "http://localhost.evil.example/x",
+                                "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/",
+                                "http://localhost:" + other_port + "/steal", "http://127.0.0.1/steal"}) {
     auto page = c.Get("/velmo/connect?redirect_uri=" + httplib::detail::encode_query_param(foreign));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 400) << foreign;
@@ -168,7 +173,8 @@ TEST_F(AccountTest, ProductPageLeadsToTheGuideNotBackToSignIn) {
 
 TEST_F(AccountTest, ConnectPageEscapesWhatItEchoes) {
   auto c = client();
-  auto page = connect(c, "http://localhost:8765/auth/callback?x=\"><script>", "<script>@x", "wrong password");
+  auto page = connect(c, "http://localhost:" + std::to_string(port_) + "/auth/callback?x=\"><script>",
+                      "<script>@x", "wrong password");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body.find("<script>"), std::string::npos);
 }

@@ -31,8 +31,12 @@ struct ServiceConfig {
   std::string data_dir;
   std::string web_root;  // the built front end; empty or missing: no web app
   std::int64_t access_lifetime_ms = 15 * 60 * 1000;
-  // Origins allowed to call the API from a page and to receive sign-in codes, besides
-  // loopback addresses and the desktop app's own origin.
+  // The address and port it serves (the port is filled in when the server binds): the web app's
+  // own origin, and the hosts requests may name.
+  std::string host = "127.0.0.1";
+  int port = 0;
+  // Origins allowed to call the API from a page and to receive sign-in codes, besides the web
+  // app's own origin and the desktop app's.
   std::vector<std::string> extra_origins;
   LanguageModel language_model;  // off unless --llm-url names one
 };

@@ -111,6 +111,8 @@ Result<int> AssistantServer::bind(const std::string& host, int port) {
         "Could not listen on " + host + ":" + std::to_string(port) +
         ". Another program may use the port: stop it, or start velmo-assistant with --port.");
   }
+  ctx_.config.host = host;
+  ctx_.config.port = bound;
   return Result<int>::ok(bound);
 }
 

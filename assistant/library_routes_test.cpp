@@ -118,7 +118,8 @@ TEST_F(LibraryTest, ProblemReportIsStoredWithItsPicture) {
 }
 
 TEST_F(LibraryTest, CorsForTheAppsOriginsOnly) {
-  for (const std::string origin : {"velmo://localhost", "http://localhost:8765"}) {
+  for (const std::string& origin :
+       std::vector<std::string>{"velmo://localhost", "http://localhost:" + std::to_string(port_)}) {
     auto preflight = client().Options("/api/v1/velmo/console/sessions",
                                       {{"Origin", origin},
                                        {"Access-Control-Request-Method", "POST"},
@@ -133,10 +134,12 @@ TEST_F(LibraryTest, CorsForTheAppsOriginsOnly) {
     EXPECT_EQ(refused->status, 401);
     EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), origin);
   }
-  auto foreign = client().Options("/api/v1/velmo/console/sessions", {{"Origin", "https://evil.example"}});
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 403);
-  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  for (const std::string foreign_origin : {"https://evil.example", "http://localhost:9"}) {
+    auto foreign = client().Options("/api/v1/velmo/console/sessions", {{"Origin", foreign_origin}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403) << foreign_origin;
+    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  }
   auto plain = client().Get("/api/v1/velmo/auth/me", {{"Origin", "https://evil.example"}});
   EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
 }
