@@ -16,19 +16,22 @@ TEST_F(HostileRequestTest, BodiesPastTheLimitAreRefusedAsTheyArriveHoweverFramed
     std::string head;
     bool chunked;
   };
-  const std::string start =
-      "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-      "Content-Type: application/json\r\n";
+  const std::string start = "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                            "\r\n"
+                            "Content-Type: application/json\r\n";
   const std::vector<Case> cases = {
       {"chunked", start + "Transfer-Encoding: chunked\r\n\r\n", true},
       {"without a length", start + "Connection: close\r\n\r\n", false},
       {"with a length past the limit", start + "Content-Length: 1073741824\r\n\r\n", false},
       {"chunked form",
-       "POST /velmo/connect HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
-       "Content-Type: application/x-www-form-urlencoded\r\n\r\n",
+       "POST /velmo/connect HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nTransfer-Encoding: chunked\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n\r\n",
        true},
       {"chunked to no route",
-       "PUT /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+       "PUT /nowhere HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true},
   };
   // 64 MB is far past the 12 MB limit: a service that buffers bodies whole reads all of it and
   // then fails to parse it, one that counts answers 413 long before.
@@ -49,6 +52,82 @@ TEST_F(HostileRequestTest, BodiesPastTheLimitAreRefusedAsTheyArriveHoweverFramed
   ASSERT_GT(::recv(fd, reply, sizeof reply - 1, MSG_WAITALL), 12);
   ::close(fd);
   EXPECT_TRUE(std::string(reply).starts_with("HTTP/1.1 200")) << reply;
+}
+
+TEST_F(HostileRequestTest, OnlyTheHostsItServesAreAnswered) {
+  const std::string port = std::to_string(port_);
+  struct Case {
+    std::string host;  // empty: no Host header at all
+    int status;
+  };
+  // A page on a rebound name (evil.example resolving to 127.0.0.1) sends its own name as Host.
+  const std::vector<Case> cases = {
+      {"localhost:" + port, 401},
+      {"127.0.0.1:" + port, 401},
+      {"[::1]:" + port, 401},
+      {"LOCALHOST:" + port, 401},
+      {"evil.example:" + port, 403},
+      {"evil.example", 403},
+      {"localhost", 403},
+      {"127.0.0.1:1", 403},
+      {"localhost.evil.example:" + port, 403},
+      {"user@localhost:" + port, 403},
+      {"", 403},
+  };
+  for (const auto& c : cases) {
+    int fd = raw_connect();
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /api/v1/velmo/auth/me HTTP/1.1\r\n" +
+                          (c.host.empty() ? std::string() : "Host: " + c.host + "\r\n") +
+                          "Connection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (int reads = 0; reads < 64; ++reads) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + std::to_string(c.status))) << c.host << ": " << reply;
+    if (c.status == 403) {
+      EXPECT_NE(reply.find("\"detail\""), std::string::npos) << c.host;
+    }
+  }
+}
+
+TEST_F(HostileRequestTest, JsonIsReadOnlyWhenSentAsJson) {
+  // A page may post text/plain (or a form) to any address without asking first; such a body
+  // must not be taken for the JSON it looks like.
+  const std::string body = json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump();
+  struct Case {
+    const char* type;
+    int status;
+  };
+  for (auto [type, status] :
+       {Case{"application/json", 200}, Case{"application/json; charset=utf-8", 200},
+        Case{"Application/JSON", 200}, Case{"text/plain", 415}, Case{"text/plain; charset=utf-8", 415},
+        Case{"application/x-www-form-urlencoded", 415}, Case{"application/jsonp", 415}, Case{"", 415}}) {
+    httplib::Headers headers;
+    if (*type) headers.emplace("Content-Type", type);
+    auto res = client().Post("/api/v1/auth/login", headers, body, "");
+    ASSERT_TRUE(res) << type;
+    EXPECT_EQ(res->status, status) << type << ": " << res->body;
+    if (status == 415) {
+      EXPECT_TRUE(body_of(res)["detail"].is_string()) << type;
+    }
+  }
+  // A call without a body needs no type.
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Typed"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  auto res = client().Post(
+      "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/extend",
+      bearer(token), "", "");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->status, 415) << res->body;
+  EXPECT_NE(res->status, 400) << res->body;
 }
 
 }  // namespace

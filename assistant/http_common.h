@@ -49,7 +49,11 @@ struct Context {
 void send_json(httplib::Response& res, int status, const json& body);
 void send_error(httplib::Response& res, int status, std::string_view detail);
 
-// The request's JSON object; on failure a 400 or 415 reply has been sent.
+// True when the request says its body is JSON (application/json, with or without parameters).
+bool is_json_request(const httplib::Request& req);
+
+// The request's JSON object; on failure a 400 or 415 reply has been sent. A body of another type
+// is refused, so that a page cannot pass one off without the browser asking first.
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res,
                                      bool empty_is_object);
 

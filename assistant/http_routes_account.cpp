@@ -62,7 +62,7 @@ void add_account_routes(Router& server, Context& ctx) {
   server.Post("/api/v1/auth/logout", [&ctx](const httplib::Request& req, httplib::Response& res) {
     // Holding either token is enough to end its pair; a body that cannot be read still ends
     // the pair of the bearer token.
-    json body = json::parse(req.body, nullptr, false);
+    json body = is_json_request(req) ? json::parse(req.body, nullptr, false) : json();
     std::string refresh = body.is_object() ? string_or_empty(body, "refresh_token") : std::string();
     ctx.store.with([&](Db& db) { revoke_tokens(db, bearer_token(req), refresh); });
     send_json(res, 200, {{"message", "Signed out."}});

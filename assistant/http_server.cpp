@@ -53,6 +53,14 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
     // quality: 50 ms or more for one session poll. On loopback compression buys nothing, so
     // replies go out as they are. The request object is the server's own, not a constant.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    // A page on another name that resolves to loopback (DNS rebinding) names its own host.
+    if (!is_served_host_header(ctx_.config, req.get_header_value("Host"))) {
+      res.set_header("Connection", "close");
+      send_error(res, 403,
+                 "This address does not name the assistant service. Open it as http://localhost:" +
+                     std::to_string(ctx_.config.port) + "/ instead.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     apply_cors(ctx_.config, req, res);
     // A stated length a little past the limit is read and dropped by the library, so that the
     // client, still sending, can read the 413; one far past it is refused before a byte of it is
