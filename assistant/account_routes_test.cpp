@@ -49,14 +49,32 @@ TEST_F(AccountTest, RefreshReplacesThePairAndLogoutRevokesIt) {
   json fresh = post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 200);
   ASSERT_TRUE(fresh.contains("access_token") && fresh.contains("refresh_token"));
   EXPECT_NE(fresh["access_token"], access);
-  // The old pair is gone: its refresh token is refused and its access token no longer works.
-  post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 401);
+  // The old pair is gone: its access token no longer works (replaying its refresh token is
+  // refused too, and ends the sign-in: see below).
   get_json("/api/v1/velmo/auth/me", access, 401);
   get_json("/api/v1/velmo/auth/me", fresh["access_token"], 200);
 
   post_json("/api/v1/auth/logout", fresh["access_token"], {{"refresh_token", fresh["refresh_token"]}}, 200);
   get_json("/api/v1/velmo/auth/me", fresh["access_token"], 401);
   post_json("/api/v1/auth/refresh", "", {{"refresh_token", fresh["refresh_token"]}}, 401);
+}
+
+TEST_F(AccountTest, ReplayingARotatedRefreshTokenEndsTheWholeSignIn) {
+  auto res = client().Post("/api/v1/auth/login",
+                           json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
+                           "application/json");
+  json first = login_body(res)["tokens"];
+  json second = post_json("/api/v1/auth/refresh", "", {{"refresh_token", first["refresh_token"]}}, 200);
+  json third = post_json("/api/v1/auth/refresh", "", {{"refresh_token", second["refresh_token"]}}, 200);
+  // Another sign-in of the same user is a family of its own and stays.
+  std::string elsewhere = sign_in_demo();
+
+  // Someone replays a stolen, already rotated token: refused, and every pair descended from the
+  // same sign-in stops working, so the thief's copy dies with the owner's.
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", first["refresh_token"]}}, 401);
+  get_json("/api/v1/velmo/auth/me", third["access_token"], 401);
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", third["refresh_token"]}}, 401);
+  get_json("/api/v1/velmo/auth/me", elsewhere, 200);
 }
 
 TEST_F(AccountTest, ForgedOrMissingTokensAreRefused) {
