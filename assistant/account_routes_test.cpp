@@ -1,6 +1,7 @@
 // Sign-in through real HTTP: login, current user, refresh, logout, the connect page and its code.
 #include <sys/stat.h>
 
+#include "assistant/sign_in_limits.h"
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -36,6 +37,35 @@ TEST_F(AccountTest, WrongPasswordAndUnknownEmailGetTheSameRefusal) {
   EXPECT_EQ(wrong->status, 401);
   EXPECT_EQ(unknown->status, 401);
   EXPECT_EQ(login_body(wrong)["detail"], login_body(unknown)["detail"]);
+}
+
+TEST_F(AccountTest, GuessingPasswordsIsSlowedPerAccountAndPerClient) {
+  auto login = [this](const std::string& email, const std::string& password) {
+    return client().Post("/api/v1/auth/login", json{{"email", email}, {"password", password}}.dump(),
+                         "application/json");
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("demo@velmo.local", "guess " + std::to_string(i))->status, 401);
+  // Now even the right password waits: the reply says how long.
+  auto waiting = login("DEMO@velmo.local", demo_password());
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->status, 429);
+  int retry_after = std::atoi(waiting->get_header_value("Retry-After").c_str());
+  EXPECT_TRUE(retry_after > 0 && retry_after <= 30) << retry_after;
+  EXPECT_EQ(body_of(waiting)["detail"], wait_sentence(retry_after));
+  // The connect page's form is held to the same count.
+  httplib::Params form{{"redirect_uri", ""}, {"email", "demo@velmo.local"}, {"password", demo_password()}};
+  auto page = client().Post("/velmo/connect", form);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("Try again in"), std::string::npos);
+
+  // Another account from the same client is not held by this one's failures...
+  ASSERT_TRUE(add_user(*store_, "other@example.com", "another password"));
+  EXPECT_EQ(login("other@example.com", "another password")->status, 200);
+  // ...until the client has failed too often, whichever e-mail it tries.
+  for (int i = 0; i < 20; ++i) login("nobody" + std::to_string(i) + "@example.com", "guess guess");
+  auto held = login("other@example.com", "another password");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->status, 429) << held->body;
 }
 
 TEST_F(AccountTest, RefreshReplacesThePairAndLogoutRevokesIt) {

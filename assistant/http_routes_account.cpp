@@ -25,7 +25,13 @@ void add_account_routes(Router& server, Context& ctx) {
     if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
       return send_error(res, 422, "Enter your e-mail and password.");
     }
-    auto user = check_login(ctx.store, trim(email->get<std::string>()), password->get<std::string>());
+    int retry_after = 0;
+    auto user = check_login(ctx.store, trim(email->get<std::string>()), password->get<std::string>(),
+                            req.remote_addr, &retry_after);
+    if (!user && retry_after > 0) {
+      res.set_header("Retry-After", std::to_string(retry_after));
+      return send_error(res, 429, user.error());
+    }
     if (!user) return send_error(res, 401, user.error());
     auto tokens = ctx.store.with(
         [&](Db& db) { return issue_tokens(db, user.value().id, ctx.config.access_lifetime_ms); });
