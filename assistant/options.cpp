@@ -1,6 +1,9 @@
 #include "assistant/options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <filesystem>
 
 #include "common/url.h"
 #include "common/version.h"
@@ -119,6 +122,18 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
   }
   if (options.data_dir.empty()) options.data_dir = default_data_dir(environment);
   return Result<Options>::ok(options);
+}
+
+Status make_data_dir(const std::string& dir) {
+  // The database holds accounts and documents: nothing written from here on is for others.
+  ::umask(077);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);  // new folders get 0700 under this mask
+  if (error || !std::filesystem::is_directory(dir)) {
+    return Status::fail("Could not create the data directory " + dir + " (" + error.message() +
+                        "). Choose another one with --data-dir.");
+  }
+  return ok_status();
 }
 
 }  // namespace velmo::assistant
