@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -128,6 +131,25 @@ TEST_F(HostileRequestTest, JsonIsReadOnlyWhenSentAsJson) {
   ASSERT_TRUE(res);
   EXPECT_NE(res->status, 415) << res->body;
   EXPECT_NE(res->status, 400) << res->body;
+}
+
+TEST_F(HostileRequestTest, TheServedWebAppCannotBeFramedAndRunsOnlyItsOwnScripts) {
+  std::filesystem::create_directories(dir_ + "/web");
+  std::ofstream(dir_ + "/web/index.html")
+      << "<html><script src=\"/app.js\"></script><script>register()</script></html>";
+  auto page = client().Get("/dashboard");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+  std::string policy = page->get_header_value("Content-Security-Policy");
+  for (const char* directive : {"default-src 'self'", "frame-ancestors 'none'", "base-uri 'none'",
+                                "form-action 'self'", "object-src 'none'",
+                                // The page's one inline script, by its hash: sha256 of "register()".
+                                "script-src 'self' 'sha256-DRq5oY5RL/iABTJ0KXfclQfNm2lTo79duP1TVz878FE='"}) {
+    EXPECT_NE(policy.find(directive), std::string::npos) << directive << " in " << policy;
+  }
+  EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
 }
 
 }  // namespace
