@@ -3,8 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "assistant/test_server.h"
 
@@ -150,6 +152,36 @@ TEST_F(HostileRequestTest, TheServedWebAppCannotBeFramedAndRunsOnlyItsOwnScripts
     EXPECT_NE(policy.find(directive), std::string::npos) << directive << " in " << policy;
   }
   EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+}
+
+TEST_F(HostileRequestTest, ClientsThatNeverFinishTheirHeadersLeaveAWorkerFree) {
+  // More slow connections than a fixed pool of workers has threads, each sending a header line
+  // now and then so that no read ever times out.
+  const int slow = static_cast<int>(std::max(16u, std::thread::hardware_concurrency() + 4));
+  std::vector<int> fds;
+  for (int i = 0; i < slow; ++i) {
+    int fd = raw_connect();
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread dribble([&] {
+    const std::string start = "GET /api/v1/velmo/auth/me HTTP/1.1\r\n";
+    for (int fd : fds) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    for (int round = 0; round < 100 && !done; ++round) {  // at most 10 s
+      for (int fd : fds) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let every slow one be taken up
+  auto c = client();
+  c.set_read_timeout(5);  // the attack lasts 10 s: a starved request would not be answered
+  auto res = c.Get("/api/v1/velmo/auth/me");
+  done = true;
+  dribble.join();
+  for (int fd : fds) ::close(fd);
+  ASSERT_TRUE(res) << "a normal request got no answer while slow clients held the connections";
+  EXPECT_EQ(res->status, 401);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "assistant/cors.h"
 #include "assistant/http_router.h"
 #include "assistant/http_routes.h"
+#include "assistant/http_workers.h"
 
 namespace velmo::assistant {
 namespace {
@@ -28,6 +29,7 @@ std::string_view detail_for(int status) {
   }
 }
 
+constexpr std::size_t kMaxWorkers = 256;
 constexpr std::uint64_t kMaxDrainedBytes = 4 * kMaxRequestBytes;
 
 // The Content-Length, 0 when there is none; too large when it is not a number.
@@ -45,6 +47,9 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
   server_.set_payload_max_length(kMaxRequestBytes);
   server_.set_keep_alive_max_count(1000);
   server_.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them
+  // Connections beyond the first few get workers of their own, so slow or long ones cannot
+  // take every worker; past the limit, new connections wait for one.
+  server_.new_task_queue = [] { return new HttpWorkers(8, kMaxWorkers); };
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
 
