@@ -41,9 +41,12 @@ struct ServiceConfig {
   LanguageModel language_model;  // off unless --llm-url names one
 };
 
+class TranscriptionQueue;
+
 struct Context {
   Store& store;
   ServiceConfig config;
+  TranscriptionQueue& transcriptions;
 };
 
 void send_json(httplib::Response& res, int status, const json& body);

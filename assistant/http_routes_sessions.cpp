@@ -6,6 +6,7 @@
 #include "assistant/json_text.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
+#include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
 namespace {
@@ -171,6 +172,21 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
   send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});
 }
 
+// The transcription, made on the transcription queue's threads; nothing when the queue refused
+// it (the reply has been sent).
+std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int64_t user_id,
+                                                          const TranscribeRequest& request,
+                                                          httplib::Response& res) {
+  std::optional<Result<Transcription>> heard;
+  auto queued = ctx.transcriptions.run(user_id, [&] { heard = transcribe(request); });
+  if (!queued) {
+    res.set_header("Retry-After", "5");
+    send_error(res, 429, queued.error());
+    return std::nullopt;
+  }
+  return heard;
+}
+
 void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   auto session = owned_session(ctx, req, res);
   if (!session) return;
@@ -186,18 +202,19 @@ void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Respon
       audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
   request.language = session->language;
   if (voice) request.voice_sample = voice->content;
-  auto heard = transcribe(request);
-  if (!heard) return send_error(res, 422, heard.error());
+  auto heard = queued_transcription(ctx, session->user_id, request, res);
+  if (!heard) return;
+  if (!*heard) return send_error(res, 422, heard->error());
   json segments = json::array();
-  for (const auto& segment : heard.value().segments) {
+  for (const auto& segment : heard->value().segments) {
     segments.push_back({{"speaker", segment.speaker},
                         {"text", segment.text},
                         {"start", segment.start_seconds},
                         {"end", segment.end_seconds}});
   }
   json reply = {
-      {"text", heard.value().text}, {"segments", segments}, {"duration", heard.value().duration_seconds}};
-  if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+      {"text", heard->value().text}, {"segments", segments}, {"duration", heard->value().duration_seconds}};
+  if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
   send_json(res, 200, reply);
 }
 
@@ -321,7 +338,8 @@ void add_session_routes(Router& server, Context& ctx) {
 
   server.Post(
       "/api/v1/velmo/console/sound-test", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!require_user(ctx, req, res)) return;
+        auto user = require_user(ctx, req, res);
+        if (!user) return;
         const auto* audio = form_part(req, "audio");
         if (!audio || audio->content.empty()) {
           return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
@@ -333,10 +351,11 @@ void add_session_routes(Router& server, Context& ctx) {
         request.content_type =
             audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
         request.language = code;
-        auto heard = transcribe(request);
-        if (!heard) return send_error(res, 422, heard.error());
-        json reply = {{"text", heard.value().text}};
-        if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+        auto heard = queued_transcription(ctx, *user, request, res);
+        if (!heard) return;
+        if (!*heard) return send_error(res, 422, heard->error());
+        json reply = {{"text", heard->value().text}};
+        if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
         send_json(res, 200, reply);
       });
 }
