@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
+#include "assistant/test_files.h"
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -182,6 +184,41 @@ TEST_F(HostileRequestTest, ClientsThatNeverFinishTheirHeadersLeaveAWorkerFree) {
   for (int fd : fds) ::close(fd);
   ASSERT_TRUE(res) << "a normal request got no answer while slow clients held the connections";
   EXPECT_EQ(res->status, 401);
+}
+
+TEST_F(HostileRequestTest, PictureBombsAreRefusedBeforeTheyAreRead) {
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Bombs"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  const std::string bomb = make_blank_png(30000, 30000);  // under 1 MB, 900 million pixels
+  ASSERT_LT(bomb.size(), 1u << 20);
+  struct Case {
+    std::string path;
+    const char* part;
+  };
+  const std::vector<Case> cases = {
+      {"/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/screenshot",
+       "image"},
+      {"/api/v1/velmo/console/documents", "file"},
+  };
+  // A JPEG's frame header (after an APP0 segment) names 20000 × 30000 pixels.
+  const std::string jpeg_bomb =
+      std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+      std::string("\xff\xc0\x00\x0b\x08\x75\x30\x4e\x20\x01\x01\x11\x00", 13) + std::string(1000, '\0');
+  for (const auto& c : cases) {
+    for (const auto& [bytes, name, size] : {std::tuple{bomb, "bomb.png", "30000 × 30000"},
+                                            std::tuple{jpeg_bomb, "bomb.jpg", "20000 × 30000"}}) {
+      httplib::MultipartFormDataItems form{{c.part, bytes, name, "image/png"}};
+      auto res = client().Post(c.path, bearer(token), form);
+      ASSERT_TRUE(res) << c.path;
+      EXPECT_EQ(res->status, 413) << c.path << ": " << res->body;
+      EXPECT_EQ(body_of(res)["detail"],
+                std::string("The picture is ") + size +
+                    " pixels, more than Velmo reads (40 million). Send a smaller one.")
+          << c.path << " " << name;
+    }
+  }
 }
 
 }  // namespace

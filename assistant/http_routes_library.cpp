@@ -1,5 +1,6 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
+#include "assistant/picture_limits.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 
@@ -55,6 +56,7 @@ void upload_document(Context& ctx, const httplib::Request& req, httplib::Respons
   };
   if (ctx.store.with(count) >= kMaxDocuments) return send_error(res, 413, kFull);
 
+  if (auto fits = check_picture_pixels(file->content); !fits) return send_error(res, 413, fits.error());
   auto text = extract_text(filename, file->content);
   if (!text) return send_error(res, 422, text.error());
   std::size_t characters = utf8_length(text.value());
@@ -106,6 +108,7 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
     if (picture->content.size() > kMaxReportPictureBytes) {
       return send_error(res, 413, "The picture can be up to 8 MB. Attach a smaller one.");
     }
+    if (auto fits = check_picture_pixels(picture->content); !fits) return send_error(res, 413, fits.error());
     if (!is_picture_bytes(picture->content)) {
       return send_error(res, 422, "The picture must be a PNG or JPEG image. Attach another one.");
     }

@@ -4,6 +4,7 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
+#include "assistant/picture_limits.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
 #include "assistant/transcription_queue.h"
@@ -164,6 +165,7 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
     return send_error(res, 400, "No screenshot arrived. Send the picture as the form part \"image\".");
   }
   if (session->over(now_ms())) return send_error(res, 409, kOver);
+  if (auto fits = check_picture_pixels(image->content); !fits) return send_error(res, 413, fits.error());
   AnswerContext context =
       ctx.store.with([&](Db& db) { return answer_context(db, *session, ctx.config.language_model); });
   ScreenshotAnswer read = answer_from_screenshot(image->content, context);
