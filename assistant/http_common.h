@@ -24,6 +24,9 @@ inline constexpr std::size_t kMaxRequestBytes = 12u * 1024 * 1024;
 inline constexpr std::size_t kMaxDocumentBytes = 10u * 1024 * 1024;
 inline constexpr std::size_t kMaxReportPictureBytes = 8u * 1024 * 1024;
 inline constexpr int kMaxDocuments = 20;
+// Text kept of one document, and of all of an account's documents together.
+inline constexpr std::size_t kMaxDocumentCharacters = 200'000;
+inline constexpr std::size_t kMaxLibraryCharacters = 1'000'000;
 inline constexpr std::string_view kTooLargeDetail =
     "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
 

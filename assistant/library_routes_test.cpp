@@ -78,6 +78,32 @@ TEST_F(LibraryTest, DocumentLimits) {
   EXPECT_EQ(get_json(kDocuments, token, 200)["documents"].size(), 20u);
 }
 
+TEST_F(LibraryTest, ExpandingDocumentsAreCutToWhatVelmoKeepsAndTheReplySaysSo) {
+  std::string token = sign_in_demo();
+  // A small .docx that unpacks to millions of characters.
+  const std::string bomb = make_docx("Opening line.", std::string(3'000'000, 'x'));
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  std::size_t kept = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto cut = upload(token, "bomb" + std::to_string(i) + ".docx", bomb);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->status, 201) << cut->body;
+    json reply = body_of(cut);
+    EXPECT_EQ(reply["characters"], kMaxDocumentCharacters);
+    EXPECT_EQ(reply["detail"], "bomb" + std::to_string(i) +
+                                   ".docx holds 3,000,025 characters; Velmo kept the first " +
+                                   "200,000, the most it keeps of one document.");
+    kept += reply["characters"].get<std::size_t>();
+  }
+  EXPECT_EQ(kept, kMaxLibraryCharacters);
+  // The library is full now: nothing more is taken until a document goes.
+  auto full = upload(token, "note.txt", "A short note.");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 413);
+  EXPECT_EQ(body_of(full)["detail"],
+            "Your documents hold 1,000,000 characters, the most Velmo keeps. Remove one to add another.");
+}
+
 TEST_F(LibraryTest, CvListShapeAndImportedPrimary) {
   std::string token = sign_in_demo();
   json page = get_json("/api/v1/cvs?page=1&page_size=50", token, 200);
