@@ -32,12 +32,23 @@ Status TranscriptionQueue::run(std::int64_t user_id, std::function<void()> job) 
           "The assistant service is transcribing many recordings at once. Try again in a few seconds.");
     }
     ++per_user_count_[user_id];
-    waiting_.push_back({user_id, [&job, &finished] {
+    waiting_.push_back({user_id, [this, user_id, &job, &finished] {
+                          std::exception_ptr failure;
                           try {
                             job();
-                            finished.set_value();
                           } catch (...) {
-                            finished.set_exception(std::current_exception());
+                            failure = std::current_exception();
+                          }
+                          // The share is given back before the caller hears, so its next call
+                          // finds it free.
+                          {
+                            std::lock_guard lock(mutex_);
+                            if (--per_user_count_[user_id] == 0) per_user_count_.erase(user_id);
+                          }
+                          if (failure) {
+                            finished.set_exception(failure);
+                          } else {
+                            finished.set_value();
                           }
                         }});
   }
@@ -64,8 +75,6 @@ void TranscriptionQueue::work() {
       waiting_.pop_front();
     }
     entry.job();
-    std::lock_guard lock(mutex_);
-    if (--per_user_count_[entry.user_id] == 0) per_user_count_.erase(entry.user_id);
   }
 }
 

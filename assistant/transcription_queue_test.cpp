@@ -21,11 +21,14 @@ TEST(TranscriptionQueue, AUserGetsTheirShareAndTheQueueItsBound) {
   };
   // User 1 fills their share (one running, one waiting), user 2 takes the rest of the queue.
   std::vector<std::future<Status>> runs;
+  // One after another, each taken up before the next comes.
+  std::size_t expected = 0;
   for (std::int64_t user : {1, 1, 2, 2}) {
     runs.push_back(std::async(std::launch::async, [&queue, &held, user] { return queue.run(user, held); }));
-  }
-  for (int waits = 0; waits < 10000 && queue.taken() < 4; ++waits) {  // at most 10 s
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++expected;
+    for (int waits = 0; waits < 10000 && queue.taken() < expected; ++waits) {  // at most 10 s
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   if (queue.taken() != 4u) {
     release.set_value();
