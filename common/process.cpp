@@ -56,7 +56,7 @@ Result<std::string> run_and_capture(const std::vector<std::string>& argv, const 
   // The spawn returns once the program is executing, before it has done any work of its own.
   const rlimit memory{limits.memory_bytes, limits.memory_bytes};
   const rlimit processor{static_cast<rlim_t>(limits.seconds), static_cast<rlim_t>(limits.seconds) + 1};
-  ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
+  ::prlimit(pid, RLIMIT_DATA, &memory, nullptr);  // written memory; reservations (a JVM's) do not count
   ::prlimit(pid, RLIMIT_CPU, &processor, nullptr);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);

@@ -13,7 +13,7 @@ namespace velmo {
 
 struct ProcessLimits {
   int seconds = 60;                                 // wall clock, and as much processor time
-  std::size_t memory_bytes = std::size_t{3} << 30;  // address space
+  std::size_t memory_bytes = std::size_t{3} << 30;  // data: heap and written mappings
   std::size_t output_bytes = std::size_t{256} << 20;
 };
 
