@@ -1,6 +1,7 @@
 // Sign-in through real HTTP: login, current user, refresh, logout, the connect page and its code.
 #include <sys/stat.h>
 
+#include "assistant/sign_in_limits.h"
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -38,6 +39,35 @@ TEST_F(AccountTest, WrongPasswordAndUnknownEmailGetTheSameRefusal) {
   EXPECT_EQ(login_body(wrong)["detail"], login_body(unknown)["detail"]);
 }
 
+TEST_F(AccountTest, GuessingPasswordsIsSlowedPerAccountAndPerClient) {
+  auto login = [this](const std::string& email, const std::string& password) {
+    return client().Post("/api/v1/auth/login", json{{"email", email}, {"password", password}}.dump(),
+                         "application/json");
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("demo@velmo.local", "guess " + std::to_string(i))->status, 401);
+  // Now even the right password waits: the reply says how long.
+  auto waiting = login("DEMO@velmo.local", demo_password());
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->status, 429);
+  int retry_after = std::atoi(waiting->get_header_value("Retry-After").c_str());
+  EXPECT_TRUE(retry_after > 0 && retry_after <= 30) << retry_after;
+  EXPECT_EQ(body_of(waiting)["detail"], wait_sentence(retry_after));
+  // The connect page's form is held to the same count.
+  httplib::Params form{{"redirect_uri", ""}, {"email", "demo@velmo.local"}, {"password", demo_password()}};
+  auto page = client().Post("/velmo/connect", form);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("Try again in"), std::string::npos);
+
+  // Another account from the same client is not held by this one's failures...
+  ASSERT_TRUE(add_user(*store_, "other@example.com", "another password"));
+  EXPECT_EQ(login("other@example.com", "another password")->status, 200);
+  // ...until the client has failed too often, whichever e-mail it tries.
+  for (int i = 0; i < 20; ++i) login("nobody" + std::to_string(i) + "@example.com", "guess guess");
+  auto held = login("other@example.com", "another password");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->status, 429) << held->body;
+}
+
 TEST_F(AccountTest, RefreshReplacesThePairAndLogoutRevokesIt) {
   auto res = client().Post("/api/v1/auth/login",
                            json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
@@ -49,14 +79,32 @@ TEST_F(AccountTest, RefreshReplacesThePairAndLogoutRevokesIt) {
   json fresh = post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 200);
   ASSERT_TRUE(fresh.contains("access_token") && fresh.contains("refresh_token"));
   EXPECT_NE(fresh["access_token"], access);
-  // The old pair is gone: its refresh token is refused and its access token no longer works.
-  post_json("/api/v1/auth/refresh", "", {{"refresh_token", refresh}}, 401);
+  // The old pair is gone: its access token no longer works (replaying its refresh token is
+  // refused too, and ends the sign-in: see below).
   get_json("/api/v1/velmo/auth/me", access, 401);
   get_json("/api/v1/velmo/auth/me", fresh["access_token"], 200);
 
   post_json("/api/v1/auth/logout", fresh["access_token"], {{"refresh_token", fresh["refresh_token"]}}, 200);
   get_json("/api/v1/velmo/auth/me", fresh["access_token"], 401);
   post_json("/api/v1/auth/refresh", "", {{"refresh_token", fresh["refresh_token"]}}, 401);
+}
+
+TEST_F(AccountTest, ReplayingARotatedRefreshTokenEndsTheWholeSignIn) {
+  auto res = client().Post("/api/v1/auth/login",
+                           json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
+                           "application/json");
+  json first = login_body(res)["tokens"];
+  json second = post_json("/api/v1/auth/refresh", "", {{"refresh_token", first["refresh_token"]}}, 200);
+  json third = post_json("/api/v1/auth/refresh", "", {{"refresh_token", second["refresh_token"]}}, 200);
+  // Another sign-in of the same user is a family of its own and stays.
+  std::string elsewhere = sign_in_demo();
+
+  // Someone replays a stolen, already rotated token: refused, and every pair descended from the
+  // same sign-in stops working, so the thief's copy dies with the owner's.
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", first["refresh_token"]}}, 401);
+  get_json("/api/v1/velmo/auth/me", third["access_token"], 401);
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", third["refresh_token"]}}, 401);
+  get_json("/api/v1/velmo/auth/me", elsewhere, 200);
 }
 
 TEST_F(AccountTest, ForgedOrMissingTokensAreRefused) {
@@ -101,21 +149,22 @@ std::string query_value(const std::string& location, const std::string& key) {
 
 TEST_F(AccountTest, ConnectPageReturnsToTheAppWithAOneTimeCode) {
   auto c = client();
-  auto page = c.Get("/velmo/connect?redirect_uri=http%3A%2F%2Flocalhost%3A8765%2Fauth%2Fcallback");
+  const std::string callback = "http://localhost:" + std::to_string(port_) + "/auth/callback";
+  auto page = c.Get("/velmo/connect?redirect_uri=" + httplib::detail::encode_query_param(callback));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("name=\"password\""), std::string::npos);
 
-  auto wrong = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", "wrong password");
+  auto wrong = connect(c, callback, "demo@velmo.local", "wrong password");
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->status, 401);
   EXPECT_NE(wrong->body.find("role=\"alert\""), std::string::npos);
 
-  auto signed_in = connect(c, "http://localhost:8765/auth/callback", "demo@velmo.local", demo_password());
+  auto signed_in = connect(c, callback, "demo@velmo.local", demo_password());
   ASSERT_TRUE(signed_in);
   EXPECT_EQ(signed_in->status, 303);
   std::string location = signed_in->get_header_value("Location");
-  EXPECT_TRUE(location.starts_with("http://localhost:8765/auth/callback?code=")) << location;
+  EXPECT_TRUE(location.starts_with(callback + "?code=")) << location;
   std::string code = query_value(location, "code");
 
   json exchanged = post_json("/api/v1/velmo/sso/exchange", "", {{"code", "  " + code + "\n"}}, 200);
@@ -145,8 +194,12 @@ TEST_F(AccountTest, ConnectPageShowsACodeForTheDesktopAppAndRefusesForeignSites)
             std::string::npos)
       << form->body;
 
-  for (std::string foreign : {"https://evil.example/auth/callback", "http://localhost.evil.example/x",
-                              "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/"}) {
+  // Another program listening on loopback must not receive a working code either.
+  const std::string other_port = std::to_string(port_ == 9999 ? 9998 : 9999);
+  for (const std::string& foreign :
+       std::vector<std::string>{"https://evil.example/auth/callback", "http://localhost.evil.example/x",
+                                "http://user@localhost:8765/", "javascript:alert(1)", "//evil.example/",
+                                "http://localhost:" + other_port + "/steal", "http://127.0.0.1/steal"}) {
     auto page = c.Get("/velmo/connect?redirect_uri=" + httplib::detail::encode_query_param(foreign));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 400) << foreign;
@@ -168,7 +221,8 @@ TEST_F(AccountTest, ProductPageLeadsToTheGuideNotBackToSignIn) {
 
 TEST_F(AccountTest, ConnectPageEscapesWhatItEchoes) {
   auto c = client();
-  auto page = connect(c, "http://localhost:8765/auth/callback?x=\"><script>", "<script>@x", "wrong password");
+  auto page = connect(c, "http://localhost:" + std::to_string(port_) + "/auth/callback?x=\"><script>",
+                      "<script>@x", "wrong password");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body.find("<script>"), std::string::npos);
 }

@@ -4,10 +4,13 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "assistant/cvs.h"
+#include "assistant/sign_in_limits.h"
+#include "common/text.h"
 
 namespace velmo::assistant {
 namespace {
@@ -83,7 +86,21 @@ Result<User> add_user(Store& store, std::string_view email, std::string_view pas
   });
 }
 
-Result<User> check_login(Store& store, std::string_view email, std::string_view password) {
+Result<User> check_login(Store& store, std::string_view email, std::string_view password,
+                         std::string_view client, int* retry_after_s) {
+  // A handful of typing mistakes are free; an account is a smaller target than a client, which
+  // may be the one browser of several people.
+  constexpr int kFreeAccountFailures = 4;
+  constexpr int kFreeClientFailures = 19;
+  auto& limits = store.sign_in_limits();
+  const std::string account_key = "account:" + to_lower(email);
+  const std::string client_key = client.empty() ? std::string() : "client:" + std::string(client);
+  int wait = std::max(limits.wait_seconds(account_key), client.empty() ? 0 : limits.wait_seconds(client_key));
+  if (wait > 0) {
+    if (retry_after_s) *retry_after_s = wait;
+    return Result<User>::fail(wait_sentence(wait));
+  }
+
   struct Row {
     User user;
     std::string hash;
@@ -93,10 +110,20 @@ Result<User> check_login(Store& store, std::string_view email, std::string_view 
     if (!stmt.step()) return std::nullopt;
     return Row{User{stmt.integer(0), stmt.text(1)}, stmt.text(2)};
   });
-  if (!row || password.empty() ||
-      crypto_pwhash_str_verify(row->hash.c_str(), password.data(), password.size()) != 0) {
+  // An unknown e-mail is checked against a hash of nothing, taking the time a known one takes.
+  static const std::string kNobodysHash = [] {
+    auto made = hash_password(random_password());
+    return made ? made.value() : std::string();
+  }();
+  const std::string& hash = row ? row->hash : kNobodysHash;
+  bool matches =
+      !hash.empty() && crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (!row || password.empty() || !matches) {
+    limits.failed(account_key, kFreeAccountFailures);
+    if (!client.empty()) limits.failed(client_key, kFreeClientFailures);
     return Result<User>::fail(std::string(kBadLogin));
   }
+  limits.succeeded(account_key);
   return Result<User>::ok(row->user);
 }
 

@@ -28,9 +28,13 @@ Status check_password(std::string_view password);
 // Fails with a sentence when the e-mail is taken or either value is not acceptable.
 Result<User> add_user(Store& store, std::string_view email, std::string_view password);
 
-// The user whose e-mail and password these are; the same refusal for an unknown e-mail and a
-// wrong password, so that nobody can probe which accounts exist.
-Result<User> check_login(Store& store, std::string_view email, std::string_view password);
+// The user whose e-mail and password these are; the same refusal, after the same hashing time,
+// for an unknown e-mail and a wrong password, so that nobody can probe which accounts exist.
+// Failures are counted per account and, when `client` (its address) is given, per client; past
+// a few the attempt is refused unchecked with a sentence saying when to try again, and
+// `*retry_after_s` (when given) says how many seconds that is.
+Result<User> check_login(Store& store, std::string_view email, std::string_view password,
+                         std::string_view client = {}, int* retry_after_s = nullptr);
 
 std::optional<User> find_user(Db& db, std::int64_t id);
 std::optional<User> find_user_by_email(Db& db, std::string_view email);

@@ -154,7 +154,7 @@ void refuse_redirect(httplib::Response& res) {
 
 }  // namespace
 
-void add_connect_routes(httplib::Server& server, Context& ctx) {
+void add_connect_routes(Router& server, Context& ctx) {
   // The web site's product page, where the app's "See what Velmo does" leads.
   server.Get("/velmo", [](const httplib::Request&, httplib::Response& res) {
     send_page(

@@ -18,11 +18,24 @@ void send_error(httplib::Response& res, int status, std::string_view detail) {
   send_json(res, status, {{"detail", detail}});
 }
 
+bool is_json_request(const httplib::Request& req) {
+  // A page may send text/plain or a form anywhere without asking first; only a JSON type takes
+  // a preflight, so only a JSON type is read as JSON.
+  std::string type = req.get_header_value("Content-Type");
+  return to_lower(trim(std::string_view(type).substr(0, type.find(';')))) == "application/json";
+}
+
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res,
                                      bool empty_is_object) {
   if (trim(req.body).empty() && empty_is_object) return json::object();
   if (is_multipart(req)) {
     send_error(res, 415, "This call takes a JSON body, not a form. Send the fields as JSON.");
+    return std::nullopt;
+  }
+  if (!is_json_request(req)) {
+    send_error(res, 415,
+               "This call takes a JSON body sent as application/json. Send the fields as JSON with that "
+               "Content-Type.");
     return std::nullopt;
   }
   json body = json::parse(req.body, nullptr, false);

@@ -24,26 +24,42 @@ inline constexpr std::size_t kMaxRequestBytes = 12u * 1024 * 1024;
 inline constexpr std::size_t kMaxDocumentBytes = 10u * 1024 * 1024;
 inline constexpr std::size_t kMaxReportPictureBytes = 8u * 1024 * 1024;
 inline constexpr int kMaxDocuments = 20;
+// Text kept of one document, and of all of an account's documents together.
+inline constexpr std::size_t kMaxDocumentCharacters = 200'000;
+inline constexpr std::size_t kMaxLibraryCharacters = 1'000'000;
+inline constexpr std::string_view kTooLargeDetail =
+    "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
 
 struct ServiceConfig {
   std::string data_dir;
   std::string web_root;  // the built front end; empty or missing: no web app
   std::int64_t access_lifetime_ms = 15 * 60 * 1000;
-  // Origins allowed to call the API from a page and to receive sign-in codes, besides
-  // loopback addresses and the desktop app's own origin.
+  // The address and port it serves (the port is filled in when the server binds): the web app's
+  // own origin, and the hosts requests may name.
+  std::string host = "127.0.0.1";
+  int port = 0;
+  // Origins allowed to call the API from a page and to receive sign-in codes, besides the web
+  // app's own origin and the desktop app's.
   std::vector<std::string> extra_origins;
   LanguageModel language_model;  // off unless --llm-url names one
 };
 
+class TranscriptionQueue;
+
 struct Context {
   Store& store;
   ServiceConfig config;
+  TranscriptionQueue& transcriptions;
 };
 
 void send_json(httplib::Response& res, int status, const json& body);
 void send_error(httplib::Response& res, int status, std::string_view detail);
 
-// The request's JSON object; on failure a 400 or 415 reply has been sent.
+// True when the request says its body is JSON (application/json, with or without parameters).
+bool is_json_request(const httplib::Request& req);
+
+// The request's JSON object; on failure a 400 or 415 reply has been sent. A body of another type
+// is refused, so that a page cannot pass one off without the browser asking first.
 std::optional<json> read_json_object(const httplib::Request& req, httplib::Response& res,
                                      bool empty_is_object);
 

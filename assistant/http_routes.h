@@ -3,13 +3,14 @@
 #include <httplib.h>
 
 #include "assistant/http_common.h"
+#include "assistant/http_router.h"
 
 namespace velmo::assistant {
 
-void add_account_routes(httplib::Server& server, Context& ctx);  // login, code exchange, refresh, logout, me
-void add_connect_routes(httplib::Server& server, Context& ctx);  // the sign-in page of single sign-on
-void add_session_routes(httplib::Server& server, Context& ctx);  // interview sessions and their live calls
-void add_library_routes(httplib::Server& server, Context& ctx);  // CVs, documents, problem reports
-void add_static_routes(httplib::Server& server, Context& ctx);   // the built web app; registered last
+void add_account_routes(Router& server, Context& ctx);  // login, code exchange, refresh, logout, me
+void add_connect_routes(Router& server, Context& ctx);  // the sign-in page of single sign-on
+void add_session_routes(Router& server, Context& ctx);  // interview sessions and their live calls
+void add_library_routes(Router& server, Context& ctx);  // CVs, documents, problem reports
+void add_static_routes(Router& server, Context& ctx);   // the built web app; registered last
 
 }  // namespace velmo::assistant

@@ -16,7 +16,7 @@ std::string string_or_empty(const json& body, const char* name) {
 
 }  // namespace
 
-void add_account_routes(httplib::Server& server, Context& ctx) {
+void add_account_routes(Router& server, Context& ctx) {
   server.Post("/api/v1/auth/login", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto body = read_json_object(req, res, false);
     if (!body) return;
@@ -25,7 +25,13 @@ void add_account_routes(httplib::Server& server, Context& ctx) {
     if (email == body->end() || !email->is_string() || password == body->end() || !password->is_string()) {
       return send_error(res, 422, "Enter your e-mail and password.");
     }
-    auto user = check_login(ctx.store, trim(email->get<std::string>()), password->get<std::string>());
+    int retry_after = 0;
+    auto user = check_login(ctx.store, trim(email->get<std::string>()), password->get<std::string>(),
+                            req.remote_addr, &retry_after);
+    if (!user && retry_after > 0) {
+      res.set_header("Retry-After", std::to_string(retry_after));
+      return send_error(res, 429, user.error());
+    }
     if (!user) return send_error(res, 401, user.error());
     auto tokens = ctx.store.with(
         [&](Db& db) { return issue_tokens(db, user.value().id, ctx.config.access_lifetime_ms); });
@@ -62,7 +68,7 @@ void add_account_routes(httplib::Server& server, Context& ctx) {
   server.Post("/api/v1/auth/logout", [&ctx](const httplib::Request& req, httplib::Response& res) {
     // Holding either token is enough to end its pair; a body that cannot be read still ends
     // the pair of the bearer token.
-    json body = json::parse(req.body, nullptr, false);
+    json body = is_json_request(req) ? json::parse(req.body, nullptr, false) : json();
     std::string refresh = body.is_object() ? string_or_empty(body, "refresh_token") : std::string();
     ctx.store.with([&](Db& db) { revoke_tokens(db, bearer_token(req), refresh); });
     send_json(res, 200, {{"message", "Signed out."}});

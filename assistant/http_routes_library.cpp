@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
+#include "assistant/picture_limits.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 
@@ -19,6 +22,23 @@ std::string clean_filename(std::string_view name, std::string_view fallback) {
   out = trim(out);
   if (out.size() > 255) out.resize(255);
   return out.empty() || out == "." || out == ".." ? std::string(fallback) : out;
+}
+
+// 1234567 as "1,234,567".
+std::string with_thousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// The first `characters` characters of UTF-8 text.
+std::string_view utf8_prefix(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xc0) != 0x80 && seen++ == characters) break;
+  }
+  return text.substr(0, at);
 }
 
 json document_json(std::int64_t id, const std::string& filename, std::int64_t size, std::size_t characters,
@@ -55,28 +75,52 @@ void upload_document(Context& ctx, const httplib::Request& req, httplib::Respons
   };
   if (ctx.store.with(count) >= kMaxDocuments) return send_error(res, 413, kFull);
 
+  if (auto fits = check_picture_pixels(file->content); !fits) return send_error(res, 413, fits.error());
   auto text = extract_text(filename, file->content);
   if (!text) return send_error(res, 422, text.error());
-  std::size_t characters = utf8_length(text.value());
+  const std::size_t found = utf8_length(text.value());
   std::int64_t created_at = now_ms();
-  auto id = ctx.store.with([&](Db& db) -> std::optional<std::int64_t> {
-    std::optional<std::int64_t> inserted;
+  struct Stored {
+    std::int64_t id = 0;
+    std::size_t characters = 0;
+  };
+  std::string refusal(kFull);
+  auto stored = ctx.store.with([&](Db& db) -> std::optional<Stored> {
+    std::optional<Stored> inserted;
     db.transaction([&] {
       // Checked again inside the transaction: two uploads may have raced past the first check.
       if (count(db) >= kMaxDocuments) return;
+      auto sum = db.query("SELECT COALESCE(SUM(characters), 0) FROM documents WHERE user_id = ?", *user);
+      sum.step();
+      const auto held = static_cast<std::size_t>(sum.integer(0));
+      if (held >= kMaxLibraryCharacters) {
+        refusal = "Your documents hold " + with_thousands(kMaxLibraryCharacters) +
+                  " characters, the most Velmo keeps. Remove one to add another.";
+        return;
+      }
+      const std::size_t keep = std::min({found, kMaxDocumentCharacters, kMaxLibraryCharacters - held});
+      std::string_view kept = utf8_prefix(text.value(), keep);
       db.run(
           "INSERT INTO documents (user_id, filename, size, characters, text, created_at) VALUES (?, ?, ?, ?, "
           "?, ?)",
-          *user, filename, static_cast<std::int64_t>(file->content.size()),
-          static_cast<std::int64_t>(characters), text.value(), created_at);
-      inserted = db.last_insert_id();
+          *user, filename, static_cast<std::int64_t>(file->content.size()), static_cast<std::int64_t>(keep),
+          kept, created_at);
+      inserted = Stored{db.last_insert_id(), keep};
     });
     return inserted;
   });
-  if (!id) return send_error(res, 413, kFull);
-  send_json(
-      res, 201,
-      document_json(*id, filename, static_cast<std::int64_t>(file->content.size()), characters, created_at));
+  if (!stored) return send_error(res, 413, refusal);
+  json reply = document_json(stored->id, filename, static_cast<std::int64_t>(file->content.size()),
+                             stored->characters, created_at);
+  if (stored->characters < found) {
+    reply["detail"] =
+        filename + " holds " + with_thousands(found) + " characters; Velmo kept the first " +
+        with_thousands(stored->characters) +
+        (stored->characters == kMaxDocumentCharacters
+             ? ", the most it keeps of one document."
+             : ", as your documents may hold " + with_thousands(kMaxLibraryCharacters) + " in all.");
+  }
+  send_json(res, 201, reply);
 }
 
 bool is_picture_bytes(std::string_view bytes) {
@@ -106,6 +150,7 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
     if (picture->content.size() > kMaxReportPictureBytes) {
       return send_error(res, 413, "The picture can be up to 8 MB. Attach a smaller one.");
     }
+    if (auto fits = check_picture_pixels(picture->content); !fits) return send_error(res, 413, fits.error());
     if (!is_picture_bytes(picture->content)) {
       return send_error(res, 422, "The picture must be a PNG or JPEG image. Attach another one.");
     }
@@ -118,7 +163,7 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
 
 }  // namespace
 
-void add_library_routes(httplib::Server& server, Context& ctx) {
+void add_library_routes(Router& server, Context& ctx) {
   server.Get("/api/v1/cvs", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto user = require_user(ctx, req, res);
     if (!user) return;

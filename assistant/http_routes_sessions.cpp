@@ -4,8 +4,10 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
+#include "assistant/picture_limits.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
+#include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
 namespace {
@@ -163,12 +165,28 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
     return send_error(res, 400, "No screenshot arrived. Send the picture as the form part \"image\".");
   }
   if (session->over(now_ms())) return send_error(res, 409, kOver);
+  if (auto fits = check_picture_pixels(image->content); !fits) return send_error(res, 413, fits.error());
   AnswerContext context =
       ctx.store.with([&](Db& db) { return answer_context(db, *session, ctx.config.language_model); });
   ScreenshotAnswer read = answer_from_screenshot(image->content, context);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });
   send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});
+}
+
+// The transcription, made on the transcription queue's threads; nothing when the queue refused
+// it (the reply has been sent).
+std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int64_t user_id,
+                                                          const TranscribeRequest& request,
+                                                          httplib::Response& res) {
+  std::optional<Result<Transcription>> heard;
+  auto queued = ctx.transcriptions.run(user_id, [&] { heard = transcribe(request); });
+  if (!queued) {
+    res.set_header("Retry-After", "5");
+    send_error(res, 429, queued.error());
+    return std::nullopt;
+  }
+  return heard;
 }
 
 void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -186,18 +204,19 @@ void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Respon
       audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
   request.language = session->language;
   if (voice) request.voice_sample = voice->content;
-  auto heard = transcribe(request);
-  if (!heard) return send_error(res, 422, heard.error());
+  auto heard = queued_transcription(ctx, session->user_id, request, res);
+  if (!heard) return;
+  if (!*heard) return send_error(res, 422, heard->error());
   json segments = json::array();
-  for (const auto& segment : heard.value().segments) {
+  for (const auto& segment : heard->value().segments) {
     segments.push_back({{"speaker", segment.speaker},
                         {"text", segment.text},
                         {"start", segment.start_seconds},
                         {"end", segment.end_seconds}});
   }
   json reply = {
-      {"text", heard.value().text}, {"segments", segments}, {"duration", heard.value().duration_seconds}};
-  if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+      {"text", heard->value().text}, {"segments", segments}, {"duration", heard->value().duration_seconds}};
+  if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
   send_json(res, 200, reply);
 }
 
@@ -262,7 +281,7 @@ void close_session(Context& ctx, const httplib::Request& req, httplib::Response&
 
 }  // namespace
 
-void add_session_routes(httplib::Server& server, Context& ctx) {
+void add_session_routes(Router& server, Context& ctx) {
   server.Get("/api/v1/velmo/console/sessions", [&ctx](const httplib::Request& req, httplib::Response& res) {
     auto user = require_user(ctx, req, res);
     if (!user) return;
@@ -321,7 +340,8 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
 
   server.Post(
       "/api/v1/velmo/console/sound-test", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!require_user(ctx, req, res)) return;
+        auto user = require_user(ctx, req, res);
+        if (!user) return;
         const auto* audio = form_part(req, "audio");
         if (!audio || audio->content.empty()) {
           return send_error(res, 400, "No recording arrived. Send the audio as the form part \"audio\".");
@@ -333,10 +353,11 @@ void add_session_routes(httplib::Server& server, Context& ctx) {
         request.content_type =
             audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
         request.language = code;
-        auto heard = transcribe(request);
-        if (!heard) return send_error(res, 422, heard.error());
-        json reply = {{"text", heard.value().text}};
-        if (!heard.value().detail.empty()) reply["detail"] = heard.value().detail;
+        auto heard = queued_transcription(ctx, *user, request, res);
+        if (!heard) return;
+        if (!*heard) return send_error(res, 422, heard->error());
+        json reply = {{"text", heard->value().text}};
+        if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
         send_json(res, 200, reply);
       });
 }

@@ -1,9 +1,13 @@
 #include "assistant/http_server.h"
 
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 
 #include "assistant/cors.h"
+#include "assistant/http_router.h"
 #include "assistant/http_routes.h"
+#include "assistant/http_workers.h"
 
 namespace velmo::assistant {
 namespace {
@@ -17,7 +21,7 @@ std::string_view detail_for(int status) {
     case 405:
       return "This address does not take that method. Update Velmo and try again.";
     case 413:
-      return "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
+      return kTooLargeDetail;
     case 414:
       return "The address is too long. Update Velmo and try again.";
     default:
@@ -25,12 +29,28 @@ std::string_view detail_for(int status) {
   }
 }
 
+constexpr std::size_t kMaxWorkers = 256;
+constexpr std::uint64_t kMaxDrainedBytes = 4 * kMaxRequestBytes;
+
+// The Content-Length, 0 when there is none; too large when it is not a number.
+std::uint64_t stated_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return 0;
+  std::string text = req.get_header_value("Content-Length");
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : UINT64_MAX;
+}
+
 }  // namespace
 
-AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{store, std::move(config)} {
+AssistantServer::AssistantServer(Store& store, ServiceConfig config)
+    : ctx_{store, std::move(config), transcriptions_} {
   server_.set_payload_max_length(kMaxRequestBytes);
   server_.set_keep_alive_max_count(1000);
   server_.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them
+  // Connections beyond the first few get workers of their own, so slow or long ones cannot
+  // take every worker; past the limit, new connections wait for one.
+  server_.new_task_queue = [] { return new HttpWorkers(8, kMaxWorkers); };
   server_.set_read_timeout(30);
   server_.set_write_timeout(30);
 
@@ -39,7 +59,23 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
     // quality: 50 ms or more for one session poll. On loopback compression buys nothing, so
     // replies go out as they are. The request object is the server's own, not a constant.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    // A page on another name that resolves to loopback (DNS rebinding) names its own host.
+    if (!is_served_host_header(ctx_.config, req.get_header_value("Host"))) {
+      res.set_header("Connection", "close");
+      send_error(res, 403,
+                 "This address does not name the assistant service. Open it as http://localhost:" +
+                     std::to_string(ctx_.config.port) + "/ instead.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     apply_cors(ctx_.config, req, res);
+    // A stated length a little past the limit is read and dropped by the library, so that the
+    // client, still sending, can read the 413; one far past it is refused before a byte of it is
+    // read, however large it claims to be.
+    if (stated_length(req) > kMaxDrainedBytes) {
+      res.set_header("Connection", "close");
+      send_error(res, 413, kTooLargeDetail);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.method == "OPTIONS") {
       res.status = res.has_header("Access-Control-Allow-Origin") ? 204 : 403;
       if (res.status == 403) send_error(res, 403, "This page may not call the assistant service.");
@@ -72,11 +108,13 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config) : ctx_{stor
     send_error(res, 500, "The assistant service could not finish this request. Try again.");
   });
 
-  add_account_routes(server_, ctx_);
-  add_connect_routes(server_, ctx_);
-  add_session_routes(server_, ctx_);
-  add_library_routes(server_, ctx_);
-  add_static_routes(server_, ctx_);
+  Router routes(server_, kMaxRequestBytes);
+  add_account_routes(routes, ctx_);
+  add_connect_routes(routes, ctx_);
+  add_session_routes(routes, ctx_);
+  add_library_routes(routes, ctx_);
+  add_static_routes(routes, ctx_);
+  routes.finish();
 }
 
 Result<int> AssistantServer::bind(const std::string& host, int port) {
@@ -87,6 +125,8 @@ Result<int> AssistantServer::bind(const std::string& host, int port) {
         "Could not listen on " + host + ":" + std::to_string(port) +
         ". Another program may use the port: stop it, or start velmo-assistant with --port.");
   }
+  ctx_.config.host = host;
+  ctx_.config.port = bound;
   return Result<int>::ok(bound);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assistant/http_common.h"
+#include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
 
@@ -23,6 +24,8 @@ class AssistantServer {
   void stop();
 
  private:
+  // Two threads decode and recognise; each user may have two recordings waiting or running.
+  TranscriptionQueue transcriptions_{2, 2, 16};
   Context ctx_;
   httplib::Server server_;
 };

@@ -78,6 +78,32 @@ TEST_F(LibraryTest, DocumentLimits) {
   EXPECT_EQ(get_json(kDocuments, token, 200)["documents"].size(), 20u);
 }
 
+TEST_F(LibraryTest, ExpandingDocumentsAreCutToWhatVelmoKeepsAndTheReplySaysSo) {
+  std::string token = sign_in_demo();
+  // A small .docx that unpacks to millions of characters.
+  const std::string bomb = make_docx("Opening line.", std::string(3'000'000, 'x'));
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  std::size_t kept = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto cut = upload(token, "bomb" + std::to_string(i) + ".docx", bomb);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->status, 201) << cut->body;
+    json reply = body_of(cut);
+    EXPECT_EQ(reply["characters"], kMaxDocumentCharacters);
+    EXPECT_EQ(reply["detail"], "bomb" + std::to_string(i) +
+                                   ".docx holds 3,000,025 characters; Velmo kept the first " +
+                                   "200,000, the most it keeps of one document.");
+    kept += reply["characters"].get<std::size_t>();
+  }
+  EXPECT_EQ(kept, kMaxLibraryCharacters);
+  // The library is full now: nothing more is taken until a document goes.
+  auto full = upload(token, "note.txt", "A short note.");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 413);
+  EXPECT_EQ(body_of(full)["detail"],
+            "Your documents hold 1,000,000 characters, the most Velmo keeps. Remove one to add another.");
+}
+
 TEST_F(LibraryTest, CvListShapeAndImportedPrimary) {
   std::string token = sign_in_demo();
   json page = get_json("/api/v1/cvs?page=1&page_size=50", token, 200);
@@ -118,7 +144,8 @@ TEST_F(LibraryTest, ProblemReportIsStoredWithItsPicture) {
 }
 
 TEST_F(LibraryTest, CorsForTheAppsOriginsOnly) {
-  for (const std::string origin : {"velmo://localhost", "http://localhost:8765"}) {
+  for (const std::string& origin :
+       std::vector<std::string>{"velmo://localhost", "http://localhost:" + std::to_string(port_)}) {
     auto preflight = client().Options("/api/v1/velmo/console/sessions",
                                       {{"Origin", origin},
                                        {"Access-Control-Request-Method", "POST"},
@@ -133,10 +160,12 @@ TEST_F(LibraryTest, CorsForTheAppsOriginsOnly) {
     EXPECT_EQ(refused->status, 401);
     EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), origin);
   }
-  auto foreign = client().Options("/api/v1/velmo/console/sessions", {{"Origin", "https://evil.example"}});
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 403);
-  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  for (const std::string foreign_origin : {"https://evil.example", "http://localhost:9"}) {
+    auto foreign = client().Options("/api/v1/velmo/console/sessions", {{"Origin", foreign_origin}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403) << foreign_origin;
+    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  }
   auto plain = client().Get("/api/v1/velmo/auth/me", {{"Origin", "https://evil.example"}});
   EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
 }

@@ -30,17 +30,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-velmo::Status make_data_dir(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir)) {
-    return velmo::Status::fail("Could not create the data directory " + dir + " (" + error.message() +
-                               "). Choose another one with --data-dir.");
-  }
-  ::chmod(dir.c_str(), 0700);  // the database holds accounts and documents
-  return velmo::ok_status();
-}
-
 int add_user(va::Store& store, const va::Options& options) {
   std::string password;
   // Typed at a terminal, the password is not shown; piped in, it is read as it comes.
@@ -139,7 +128,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (auto ok = va::init_crypto(); !ok) return fail(ok.error());
-  if (auto ok = make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
+  if (auto ok = va::make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
   auto store = va::Store::open(options.value().data_dir + "/velmo-assistant.sqlite3");
   if (!store) return fail(store.error());
   auto demo = va::ensure_demo_account(*store.value(), options.value().data_dir);

@@ -1,6 +1,9 @@
 #include "assistant/options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <filesystem>
 
 #include "common/url.h"
 #include "common/version.h"
@@ -38,7 +41,8 @@ std::string usage() {
          "                         else ~/.local/share/velmo-assistant)\n"
          "  --web-root DIR         the built web app to serve (default: the source tree's web/dist)\n"
          "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
-         "  --allow-origin ORIGIN  another web origin that may use the service (repeatable)\n"
+         "  --allow-origin ORIGIN  another web origin that may use the service, such as the dev\n"
+         "                         server's http://localhost:3000 (repeatable)\n"
          "  --add-user EMAIL       add an account; its password is read from standard input\n"
          "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
          "                         the demo account, or of --user EMAIL\n"
@@ -118,6 +122,18 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
   }
   if (options.data_dir.empty()) options.data_dir = default_data_dir(environment);
   return Result<Options>::ok(options);
+}
+
+Status make_data_dir(const std::string& dir) {
+  // The database holds accounts and documents: nothing written from here on is for others.
+  ::umask(077);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);  // new folders get 0700 under this mask
+  if (error || !std::filesystem::is_directory(dir)) {
+    return Status::fail("Could not create the data directory " + dir + " (" + error.message() +
+                        "). Choose another one with --data-dir.");
+  }
+  return ok_status();
 }
 
 }  // namespace velmo::assistant

@@ -29,6 +29,11 @@ struct Options {
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*));
 
 std::string usage();
+
+// Creates the data folder when missing, private to its owner (as are the folders it creates
+// on the way); an existing folder keeps its mode. Everything the service writes from then on is
+// private to its owner (the process's file mode mask is set so).
+Status make_data_dir(const std::string& dir);
 // "velmo-assistant 1.5.3 (Velmo Interview AI)"
 std::string version_line();
 

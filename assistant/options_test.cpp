@@ -1,6 +1,11 @@
 // The command line: defaults, the data directory, and refusals.
 #include "assistant/options.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,6 +75,28 @@ TEST(Options, RefusalsNameTheOption) {
     ASSERT_FALSE(options) << args[0];
     EXPECT_NE(options.error().find(args[0]), std::string::npos) << options.error();
   }
+}
+
+TEST(DataDir, AFolderItMakesIsPrivateAndAGivenOneKeepsItsMode) {
+  char pattern[] = "/tmp/velmo-data-dir-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string shared = pattern;
+  ::chmod(shared.c_str(), 0755);  // say, a home folder given as --data-dir
+  ASSERT_TRUE(make_data_dir(shared));
+  struct stat info {};
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+
+  const std::string own = shared + "/velmo/data";
+  ASSERT_TRUE(make_data_dir(own));
+  ASSERT_EQ(::stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // What the service writes there is private whatever the folder's mode.
+  std::ofstream(shared + "/file") << "x";
+  ASSERT_EQ(::stat((shared + "/file").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+  std::error_code error;
+  std::filesystem::remove_all(shared, error);
 }
 
 }  // namespace

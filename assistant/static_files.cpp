@@ -1,5 +1,7 @@
 // Serves the built web app: its files as they are, and the host page for every other address
 // that is not an API call, so that the app's own routes (/dashboard, /session/7) load in a browser.
+#include <sodium.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,19 +63,52 @@ std::optional<fs::path> file_for(const fs::path& root, std::string_view address)
   return file;
 }
 
+// 'sha256-…' for each inline script of a page (a <script> without src), so the page's own
+// inline code runs and nothing injected does.
+std::string inline_script_hashes(const std::string& html) {
+  std::string hashes;
+  for (std::size_t at = html.find("<script>"); at != std::string::npos; at = html.find("<script>", at)) {
+    at += 8;
+    auto end = html.find("</script>", at);
+    if (end == std::string::npos) break;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(html.data() + at), end - at);
+    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+    hashes += std::string(" 'sha256-") + base64 + "'";
+    at = end;
+  }
+  return hashes;
+}
+
+// The web app loads everything from this server; no other site may frame it, an injected
+// <base> changes nothing and forms post only here.
+void add_page_policy(httplib::Response& res, const std::string& html) {
+  res.set_header("Content-Security-Policy",
+                 "default-src 'self'; script-src 'self'" + inline_script_hashes(html) +
+                     "; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; font-src 'self' data: "
+                     "https://fonts.gstatic.com; img-src 'self' data: blob:; media-src 'self' blob:; "
+                     "connect-src 'self'; worker-src 'self'; object-src 'none'; base-uri 'none'; "
+                     "form-action 'self'; frame-ancestors 'none'");
+  res.set_header("X-Frame-Options", "DENY");
+}
+
 bool send_file(httplib::Response& res, const fs::path& file, const char* cache) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::ostringstream bytes;
   bytes << in.rdbuf();
   res.set_header("Cache-Control", cache);
-  res.set_content(bytes.str(), mime_type(file));
+  res.set_header("X-Content-Type-Options", "nosniff");
+  std::string type = mime_type(file);
+  if (type.starts_with("text/html")) add_page_policy(res, bytes.str());
+  res.set_content(bytes.str(), type);
   return true;
 }
 
 }  // namespace
 
-void add_static_routes(httplib::Server& server, Context& ctx) {
+void add_static_routes(Router& server, Context& ctx) {
   server.Get(".*", [&ctx](const httplib::Request& req, httplib::Response& res) {
     if (req.path.starts_with("/api/") || req.path == "/api") {
       return send_error(res, 404, "The assistant service has no such call. Update Velmo and try again.");

@@ -19,6 +19,7 @@ CREATE TABLE IF NOT EXISTS tokens (
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   kind TEXT NOT NULL,
   pair TEXT NOT NULL,
+  family TEXT NOT NULL DEFAULT '',
   expires_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS tokens_pair ON tokens(pair);
@@ -94,6 +95,15 @@ CREATE TABLE IF NOT EXISTS reports (
 
 [[noreturn]] void fail(sqlite3* handle, const char* what) {
   throw StoreError(std::string(what) + ": " + sqlite3_errmsg(handle));
+}
+
+// Columns added since a table was first made; a database from an older build gains them.
+void add_missing_columns(Db& db) {
+  bool has_family = false;
+  auto columns = db.query("SELECT name FROM pragma_table_info('tokens')");
+  while (columns.step()) has_family = has_family || columns.text(0) == "family";
+  if (!has_family) db.exec("ALTER TABLE tokens ADD COLUMN family TEXT NOT NULL DEFAULT ''");
+  db.exec("CREATE INDEX IF NOT EXISTS tokens_family ON tokens(family)");
 }
 
 }  // namespace
@@ -210,6 +220,7 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
   try {
     db.value()->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     db.value()->exec(kSchema);
+    add_missing_columns(*db.value());
   } catch (const StoreError& e) {
     return Result<std::unique_ptr<Store>>::fail("Could not set up the database " + path + " (" + e.what() +
                                                 "). Move the file away and start again.");

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "assistant/sign_in_limits.h"
 #include "common/result.h"
 
 namespace velmo::assistant {
@@ -94,6 +95,8 @@ class Db {
   std::map<const char*, sqlite3_stmt*> cache_;  // keyed by the SQL literal's address
 };
 
+std::int64_t now_ms();
+
 class Store {
  public:
   // Opens (and on first start creates) the database file and its tables.
@@ -105,10 +108,15 @@ class Store {
     return f(*db_);
   }
 
+  // The failed sign-ins against these accounts since the service started (kept in memory: a
+  // restart forgives them).
+  SignInLimits& sign_in_limits() { return sign_in_limits_; }
+
  private:
   explicit Store(std::unique_ptr<Db> db) : db_(std::move(db)) {}
   std::mutex mutex_;
   std::unique_ptr<Db> db_;
+  SignInLimits sign_in_limits_{now_ms};
 };
 
 // Milliseconds since the epoch, and the same as ISO 8601 text in UTC with milliseconds.

@@ -1,5 +1,11 @@
 #include "assistant/test_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +93,51 @@ json ServiceTest::get_json(const std::string& path, const std::string& token, in
   if (!res) return json();
   EXPECT_EQ(res->status, expected_status) << path << ": " << res->body;
   return body_of(res);
+}
+
+int ServiceTest::raw_connect(int timeout_s) const {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval timeout{timeout_s, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string ServiceTest::send_endless_body(const std::string& head, bool chunked,
+                                           std::size_t max_body_bytes) const {
+  int fd = raw_connect();
+  if (fd < 0) return {};
+  auto send_all = [fd](const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  };
+  const std::string piece(64 * 1024, 'x');
+  char size_line[32];
+  std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
+  bool open = send_all(head);
+  for (std::size_t sent = 0; open && sent < max_body_bytes; sent += piece.size()) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) break;  // answered (or closed) before the body ended
+    open = chunked ? send_all(size_line + piece + "\r\n") : send_all(piece);
+  }
+  if (open) chunked ? send_all("0\r\n\r\n") : ::shutdown(fd, SHUT_WR);
+  std::string reply;
+  char buffer[4096];
+  for (int reads = 0; reads < 64 && reply.find("\r\n") == std::string::npos; ++reads) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return reply.substr(0, reply.find("\r\n"));
 }
 
 }  // namespace velmo::assistant::testing

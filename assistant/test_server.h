@@ -37,6 +37,13 @@ class ServiceTest : public ::testing::Test {
   json post_json(const std::string& path, const std::string& token, const json& body, int expected_status);
   json get_json(const std::string& path, const std::string& token, int expected_status);
 
+  // A plain TCP connection to the server, for requests no HTTP client would send; reads and
+  // writes give up after `timeout_s`. -1 when it cannot connect.
+  int raw_connect(int timeout_s = 10) const;
+  // Sends `head`, then up to `max_body_bytes` of body as `chunked` (HTTP chunks) or plain bytes,
+  // stopping early once the server answers or closes; gives the reply's status line ("" if none).
+  std::string send_endless_body(const std::string& head, bool chunked, std::size_t max_body_bytes) const;
+
   std::string dir_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<AssistantServer> server_;

@@ -23,28 +23,40 @@ std::string token_hash(std::string_view token) {
   return hex;
 }
 
-std::optional<std::int64_t> lookup(Db& db, std::string_view token, const char* kind,
-                                   std::string* pair = nullptr) {
+struct Found {
+  std::int64_t user_id = 0;
+  std::string pair;
+  std::string family;
+};
+
+std::optional<Found> find(Db& db, std::string_view token, const char* kind) {
   if (token.empty() || token.size() > 256) return std::nullopt;
-  auto stmt = db.query("SELECT user_id, pair FROM tokens WHERE hash = ? AND kind = ? AND expires_at > ?",
-                       token_hash(token), kind, now_ms());
+  auto stmt =
+      db.query("SELECT user_id, pair, family FROM tokens WHERE hash = ? AND kind = ? AND expires_at > ?",
+               token_hash(token), kind, now_ms());
   if (!stmt.step()) return std::nullopt;
-  if (pair) *pair = stmt.text(1);
-  return stmt.integer(0);
+  return Found{stmt.integer(0), stmt.text(1), stmt.text(2)};
+}
+
+std::optional<std::int64_t> lookup(Db& db, std::string_view token, const char* kind) {
+  auto found = find(db, token, kind);
+  return found ? std::optional(found->user_id) : std::nullopt;
 }
 
 void insert(Db& db, const std::string& token, std::int64_t user_id, const char* kind, const std::string& pair,
-            std::int64_t lifetime_ms) {
-  db.run("INSERT INTO tokens (hash, user_id, kind, pair, expires_at) VALUES (?, ?, ?, ?, ?)",
-         token_hash(token), user_id, kind, pair, now_ms() + lifetime_ms);
+            std::int64_t lifetime_ms, const std::string& family = {}) {
+  db.run("INSERT INTO tokens (hash, user_id, kind, pair, family, expires_at) VALUES (?, ?, ?, ?, ?, ?)",
+         token_hash(token), user_id, kind, pair, family, now_ms() + lifetime_ms);
 }
 
-TokenPair insert_pair(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms) {
+// Every pair refreshed from one sign-in shares its family.
+TokenPair insert_pair(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms,
+                      const std::string& family) {
   TokenPair tokens{random_hex(32), random_hex(32), access_lifetime_ms};
   std::string pair = random_hex(16);
   db.run("DELETE FROM tokens WHERE expires_at <= ?", now_ms());
-  insert(db, tokens.access_token, user_id, "access", pair, access_lifetime_ms);
-  insert(db, tokens.refresh_token, user_id, "refresh", pair, kRefreshLifetimeMs);
+  insert(db, tokens.access_token, user_id, "access", pair, access_lifetime_ms, family);
+  insert(db, tokens.refresh_token, user_id, "refresh", pair, kRefreshLifetimeMs, family);
   return tokens;
 }
 
@@ -59,7 +71,7 @@ nlohmann::json token_json(const TokenPair& pair) {
 
 TokenPair issue_tokens(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms) {
   TokenPair tokens;
-  db.transaction([&] { tokens = insert_pair(db, user_id, access_lifetime_ms); });
+  db.transaction([&] { tokens = insert_pair(db, user_id, access_lifetime_ms, random_hex(16)); });
   return tokens;
 }
 
@@ -69,22 +81,38 @@ std::optional<std::int64_t> user_for_access_token(Db& db, std::string_view token
 
 std::optional<TokenPair> refresh_tokens(Db& db, std::string_view refresh_token,
                                         std::int64_t access_lifetime_ms) {
-  std::string pair;
-  auto user = lookup(db, refresh_token, "refresh", &pair);
-  if (!user) return std::nullopt;
-  TokenPair fresh;
+  std::optional<TokenPair> fresh;
   db.transaction([&] {
-    db.run("DELETE FROM tokens WHERE pair = ?", pair);
-    fresh = insert_pair(db, *user, access_lifetime_ms);
+    auto found = find(db, refresh_token, "refresh");
+    if (!found) {
+      // A refresh token that was already exchanged is being replayed: one of its two holders
+      // is not the user, and nobody can tell which, so the whole sign-in ends.
+      if (auto spent = find(db, refresh_token, "spent"); spent && !spent->family.empty()) {
+        db.run("DELETE FROM tokens WHERE family = ?", spent->family);
+      }
+      return;
+    }
+    // The exchanged token is kept, spent, until it would have expired, so a replay is known.
+    db.run("DELETE FROM tokens WHERE pair = ? AND kind = 'access'", found->pair);
+    db.run("UPDATE tokens SET kind = 'spent' WHERE hash = ?", token_hash(refresh_token));
+    std::string family = found->family.empty() ? random_hex(16) : found->family;
+    fresh = insert_pair(db, found->user_id, access_lifetime_ms, family);
   });
   return fresh;
 }
 
 void revoke_tokens(Db& db, std::string_view access_token, std::string_view refresh_token) {
   db.transaction([&] {
-    std::string pair;
-    if (lookup(db, access_token, "access", &pair)) db.run("DELETE FROM tokens WHERE pair = ?", pair);
-    if (lookup(db, refresh_token, "refresh", &pair)) db.run("DELETE FROM tokens WHERE pair = ?", pair);
+    // Signing out ends the sign-in: its pair and the spent tokens that led to it.
+    for (auto [token, kind] : {std::pair{access_token, "access"}, std::pair{refresh_token, "refresh"}}) {
+      auto found = find(db, token, kind);
+      if (!found) continue;
+      if (found->family.empty()) {
+        db.run("DELETE FROM tokens WHERE pair = ?", found->pair);
+      } else {
+        db.run("DELETE FROM tokens WHERE family = ?", found->family);
+      }
+    }
   });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Bearer tokens: random 256-bit values handed out once; the store keeps only their BLAKE2b
 // hashes, so a copy of the database signs nobody in. An access token and its refresh token
-// form a pair, revoked together at logout and replaced together at refresh.
+// form a pair, revoked together at logout and replaced together at refresh; the pairs refreshed
+// from one sign-in form its family.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,8 @@ TokenPair issue_tokens(Db& db, std::int64_t user_id, std::int64_t access_lifetim
 // The user an unexpired access token belongs to.
 std::optional<std::int64_t> user_for_access_token(Db& db, std::string_view token);
 
-// A new pair for an unexpired refresh token; the old pair stops working.
+// A new pair for an unexpired refresh token; the old pair stops working. A refresh token that
+// was already exchanged ends every pair descended from the same sign-in.
 std::optional<TokenPair> refresh_tokens(Db& db, std::string_view refresh_token,
                                         std::int64_t access_lifetime_ms);
 

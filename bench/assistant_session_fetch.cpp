@@ -74,8 +74,10 @@ Service& service() {
     s->path = "/api/v1/velmo/console/sessions/" + std::to_string(session_id);
     // The server and its worker threads inherit this thread's CPU; then the clients move away.
     if (!std::getenv("VELMO_BENCH_NO_PIN")) pin_to(0, 0);
-    s->server =
-        std::make_unique<va::AssistantServer>(*s->store, va::ServiceConfig{s->dir, "", 3600 * 1000, {}, {}});
+    va::ServiceConfig config;
+    config.data_dir = s->dir;
+    config.access_lifetime_ms = 3600 * 1000;
+    s->server = std::make_unique<va::AssistantServer>(*s->store, config);
     s->port = s->server->bind("127.0.0.1", 0).value();
     s->thread = std::thread([s] { s->server->run(); });
     pin_to(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);

@@ -1,0 +1,225 @@
+// Requests meant to exhaust or trick the service, over real HTTP on loopback: bodies past the
+// size limit however they are framed, foreign origins, hosts and content types.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <tuple>
+
+#include "assistant/test_files.h"
+#include "assistant/test_server.h"
+
+namespace velmo::assistant::testing {
+namespace {
+
+class HostileRequestTest : public ServiceTest {};
+
+TEST_F(HostileRequestTest, BodiesPastTheLimitAreRefusedAsTheyArriveHoweverFramed) {
+  struct Case {
+    const char* name;
+    std::string head;
+    bool chunked;
+  };
+  const std::string start = "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                            "\r\n"
+                            "Content-Type: application/json\r\n";
+  const std::vector<Case> cases = {
+      {"chunked", start + "Transfer-Encoding: chunked\r\n\r\n", true},
+      {"without a length", start + "Connection: close\r\n\r\n", false},
+      {"with a length past the limit", start + "Content-Length: 1073741824\r\n\r\n", false},
+      {"chunked form",
+       "POST /velmo/connect HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nTransfer-Encoding: chunked\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n\r\n",
+       true},
+      {"chunked to no route",
+       "PUT /nowhere HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true},
+  };
+  // 64 MB is far past the 12 MB limit: a service that buffers bodies whole reads all of it and
+  // then fails to parse it, one that counts answers 413 long before.
+  for (const auto& c : cases) {
+    EXPECT_EQ(send_endless_body(c.head, c.chunked, 64u * 1024 * 1024), "HTTP/1.1 413 Payload Too Large")
+        << c.name;
+  }
+  // Within the limit, a chunked body is read and used.
+  std::string body = json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump();
+  int fd = raw_connect();
+  ASSERT_GE(fd, 0);
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+  std::string request =
+      start + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + size + body + "\r\n0\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  char reply[64] = {};
+  ASSERT_GT(::recv(fd, reply, sizeof reply - 1, MSG_WAITALL), 12);
+  ::close(fd);
+  EXPECT_TRUE(std::string(reply).starts_with("HTTP/1.1 200")) << reply;
+}
+
+TEST_F(HostileRequestTest, OnlyTheHostsItServesAreAnswered) {
+  const std::string port = std::to_string(port_);
+  struct Case {
+    std::string host;  // empty: no Host header at all
+    int status;
+  };
+  // A page on a rebound name (evil.example resolving to 127.0.0.1) sends its own name as Host.
+  const std::vector<Case> cases = {
+      {"localhost:" + port, 401},
+      {"127.0.0.1:" + port, 401},
+      {"[::1]:" + port, 401},
+      {"LOCALHOST:" + port, 401},
+      {"evil.example:" + port, 403},
+      {"evil.example", 403},
+      {"localhost", 403},
+      {"127.0.0.1:1", 403},
+      {"localhost.evil.example:" + port, 403},
+      {"user@localhost:" + port, 403},
+      {"", 403},
+  };
+  for (const auto& c : cases) {
+    int fd = raw_connect();
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /api/v1/velmo/auth/me HTTP/1.1\r\n" +
+                          (c.host.empty() ? std::string() : "Host: " + c.host + "\r\n") +
+                          "Connection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (int reads = 0; reads < 64; ++reads) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + std::to_string(c.status))) << c.host << ": " << reply;
+    if (c.status == 403) {
+      EXPECT_NE(reply.find("\"detail\""), std::string::npos) << c.host;
+    }
+  }
+}
+
+TEST_F(HostileRequestTest, JsonIsReadOnlyWhenSentAsJson) {
+  // A page may post text/plain (or a form) to any address without asking first; such a body
+  // must not be taken for the JSON it looks like.
+  const std::string body = json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump();
+  struct Case {
+    const char* type;
+    int status;
+  };
+  for (auto [type, status] :
+       {Case{"application/json", 200}, Case{"application/json; charset=utf-8", 200},
+        Case{"Application/JSON", 200}, Case{"text/plain", 415}, Case{"text/plain; charset=utf-8", 415},
+        Case{"application/x-www-form-urlencoded", 415}, Case{"application/jsonp", 415}, Case{"", 415}}) {
+    httplib::Headers headers;
+    if (*type) headers.emplace("Content-Type", type);
+    auto res = client().Post("/api/v1/auth/login", headers, body, "");
+    ASSERT_TRUE(res) << type;
+    EXPECT_EQ(res->status, status) << type << ": " << res->body;
+    if (status == 415) {
+      EXPECT_TRUE(body_of(res)["detail"].is_string()) << type;
+    }
+  }
+  // A call without a body needs no type.
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Typed"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  auto res = client().Post(
+      "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/extend",
+      bearer(token), "", "");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->status, 415) << res->body;
+  EXPECT_NE(res->status, 400) << res->body;
+}
+
+TEST_F(HostileRequestTest, TheServedWebAppCannotBeFramedAndRunsOnlyItsOwnScripts) {
+  std::filesystem::create_directories(dir_ + "/web");
+  std::ofstream(dir_ + "/web/index.html")
+      << "<html><script src=\"/app.js\"></script><script>register()</script></html>";
+  auto page = client().Get("/dashboard");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+  std::string policy = page->get_header_value("Content-Security-Policy");
+  for (const char* directive : {"default-src 'self'", "frame-ancestors 'none'", "base-uri 'none'",
+                                "form-action 'self'", "object-src 'none'",
+                                // The page's one inline script, by its hash: sha256 of "register()".
+                                "script-src 'self' 'sha256-DRq5oY5RL/iABTJ0KXfclQfNm2lTo79duP1TVz878FE='"}) {
+    EXPECT_NE(policy.find(directive), std::string::npos) << directive << " in " << policy;
+  }
+  EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+}
+
+TEST_F(HostileRequestTest, ClientsThatNeverFinishTheirHeadersLeaveAWorkerFree) {
+  // More slow connections than a fixed pool of workers has threads, each sending a header line
+  // now and then so that no read ever times out.
+  const int slow = static_cast<int>(std::max(16u, std::thread::hardware_concurrency() + 4));
+  std::vector<int> fds;
+  for (int i = 0; i < slow; ++i) {
+    int fd = raw_connect();
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread dribble([&] {
+    const std::string start = "GET /api/v1/velmo/auth/me HTTP/1.1\r\n";
+    for (int fd : fds) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    for (int round = 0; round < 100 && !done; ++round) {  // at most 10 s
+      for (int fd : fds) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let every slow one be taken up
+  auto c = client();
+  c.set_read_timeout(5);  // the attack lasts 10 s: a starved request would not be answered
+  auto res = c.Get("/api/v1/velmo/auth/me");
+  done = true;
+  dribble.join();
+  for (int fd : fds) ::close(fd);
+  ASSERT_TRUE(res) << "a normal request got no answer while slow clients held the connections";
+  EXPECT_EQ(res->status, 401);
+}
+
+TEST_F(HostileRequestTest, PictureBombsAreRefusedBeforeTheyAreRead) {
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Bombs"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  const std::string bomb = make_blank_png(30000, 30000);  // under 1 MB, 900 million pixels
+  ASSERT_LT(bomb.size(), 1u << 20);
+  struct Case {
+    std::string path;
+    const char* part;
+  };
+  const std::vector<Case> cases = {
+      {"/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/screenshot",
+       "image"},
+      {"/api/v1/velmo/console/documents", "file"},
+  };
+  // A JPEG's frame header (after an APP0 segment) names 20000 × 30000 pixels.
+  const std::string jpeg_bomb =
+      std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+      std::string("\xff\xc0\x00\x0b\x08\x75\x30\x4e\x20\x01\x01\x11\x00", 13) + std::string(1000, '\0');
+  for (const auto& c : cases) {
+    for (const auto& [bytes, name, size] : {std::tuple{bomb, "bomb.png", "30000 × 30000"},
+                                            std::tuple{jpeg_bomb, "bomb.jpg", "20000 × 30000"}}) {
+      httplib::MultipartFormDataItems form{{c.part, bytes, name, "image/png"}};
+      auto res = client().Post(c.path, bearer(token), form);
+      ASSERT_TRUE(res) << c.path;
+      EXPECT_EQ(res->status, 413) << c.path << ": " << res->body;
+      EXPECT_EQ(body_of(res)["detail"],
+                std::string("The picture is ") + size +
+                    " pixels, more than Velmo reads (40 million). Send a smaller one.")
+          << c.path << " " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmo::assistant::testing
