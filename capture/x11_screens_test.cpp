@@ -1,6 +1,7 @@
 #include "capture/x11_screens.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -206,7 +207,14 @@ TEST(X11KeptConnection, SurvivesTheDisplayServerRestarting) {
     return Result<Rgb>::ok(Rgb{p[0], p[1], p[2], p[3]});
   };
 
-  auto server = std::make_unique<testing::XvfbServer>(640, 480);
+  // A display number of this process's own, above the low numbers that other X servers (other
+  // tests, another test run on the same machine) are given first, so that none of them can take
+  // it in the moment between this server's end and its restart.
+  std::unique_ptr<testing::XvfbServer> server;
+  for (int attempt = 0; attempt < 20 && (!server || server->display_name().empty()); ++attempt) {
+    const int number = 300 + static_cast<int>((::getpid() + attempt * 37) % 600);
+    server = std::make_unique<testing::XvfbServer>(640, 480, ":" + std::to_string(number));
+  }
   const std::string name = server->display_name();
   ASSERT_FALSE(name.empty());
   Painter painter = fill_screen(name, kRed);
