@@ -27,6 +27,17 @@ function serviceKnowing(email: string) {
   );
 }
 
+/** The dashboard's lists, empty: these tests are about reaching it. */
+function emptyLists() {
+  server.use(
+    http.get(api('/api/v1/velmo/console/sessions'), () => HttpResponse.json({ sessions: [] })),
+    http.get(api('/api/v1/velmo/console/documents'), () => HttpResponse.json({ documents: [] })),
+    http.get(api('/api/v1/cvs'), () => HttpResponse.json({ items: [] })),
+  );
+}
+
+beforeEach(emptyLists);
+
 describe('routes and guards', () => {
   let leaveTo: ReturnType<typeof vi.spyOn>;
   beforeEach(() => {
@@ -44,7 +55,7 @@ describe('routes and guards', () => {
     );
     openAt('/dashboard');
     expect(screen.getByText('Loading…')).toBeInTheDocument();
-    expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
+    expect(await screen.findByText('me@x.org')).toBeInTheDocument();
   });
 
   it('signs in at a guarded address and shows that screen without navigating', async () => {
@@ -88,7 +99,7 @@ describe('routes and guards', () => {
     serviceKnowing('me@x.org');
     const before = window.history.length;
     openAt('/');
-    expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
+    expect(await screen.findByText('me@x.org')).toBeInTheDocument();
     expect(window.location.pathname).toBe('/dashboard');
     expect(window.history.length).toBe(before);
   });
@@ -139,7 +150,7 @@ describe('the offline form', () => {
     up = true;
     await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
     expect(screen.getByRole('button', { name: 'Trying…' })).toBeDisabled();
-    expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
+    expect(await screen.findByText('me@x.org')).toBeInTheDocument();
   });
 
   it('is also where a dead network leads, and "Sign out" leaves it', async () => {
@@ -161,7 +172,7 @@ describe('coming back from the connect page', () => {
     serviceKnowing('me@x.org');
     server.use(http.post(api('/api/v1/velmo/sso/exchange'), () => HttpResponse.json({ tokens })));
     openAt('/auth/callback?code=ONE-TIME');
-    expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
+    expect(await screen.findByText('me@x.org')).toBeInTheDocument();
     expect(window.location.pathname + window.location.search).toBe('/dashboard');
   });
 
@@ -218,7 +229,7 @@ describe('the sign-in code form', () => {
     expect(exchanged).toEqual([]);
     await user.type(field, ' K-77 ');
     await user.click(useCode);
-    expect(await screen.findByText('Signed in as me@x.org.')).toBeInTheDocument();
+    expect(await screen.findByText('me@x.org')).toBeInTheDocument();
     expect(exchanged).toEqual([{ code: 'K-77' }]);
   });
 

@@ -6,6 +6,9 @@ export interface InterviewSetup {
   role: string;
   jobDescription: string;
   mode: 'non-coding' | 'coding';
+  language: string;
+  /** The chosen CV; empty when the user has none. */
+  cvId: string;
   title: string;
   instructions: string;
   autoAnswer: boolean;
@@ -19,6 +22,24 @@ export function sessionTitle(setup: Pick<InterviewSetup, 'title' | 'role' | 'com
   return parts.length ? parts.join(' · ') : 'Interview';
 }
 
+export const EMPTY_SETUP: InterviewSetup = {
+  company: '',
+  role: '',
+  jobDescription: '',
+  mode: 'non-coding',
+  language: 'en',
+  cvId: '',
+  title: '',
+  instructions: '',
+  autoAnswer: true,
+};
+
+/** The CV a new interview starts with: the main one, else the first. */
+export function firstCvChoice(cvs: readonly { id: string | number; is_primary: boolean }[]): string {
+  const cv = cvs.find((one) => one.is_primary) ?? cvs[0];
+  return cv ? String(cv.id) : '';
+}
+
 /** Creates the session on the service and answers with its id. */
 export async function startInterview(setup: InterviewSetup): Promise<string> {
   const reply = await serviceRequest<{ session?: { id?: string | number } }>('/api/sessions', {
@@ -26,8 +47,9 @@ export async function startInterview(setup: InterviewSetup): Promise<string> {
     body: {
       title: sessionTitle(setup),
       mode: setup.mode,
-      language: 'en',
+      language: setup.language,
       client: platform().client,
+      cv_id: setup.cvId || undefined,
       company: setup.company.trim(),
       role: setup.role.trim(),
       job_description: setup.jobDescription.trim(),
@@ -37,7 +59,7 @@ export async function startInterview(setup: InterviewSetup): Promise<string> {
   });
   const id = reply.session?.id;
   if (id === undefined || id === null || String(id) === '') {
-    throw new Error('The interview could not be started.');
+    throw new Error('The interview could not be started. Try again in a moment.');
   }
   return String(id);
 }

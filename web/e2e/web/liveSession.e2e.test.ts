@@ -49,7 +49,7 @@ describe.skipIf(skip)('the live session console in Chromium against velmo-assist
 
     // Set up on the dashboard, as a user does.
     await page.getByLabel('Role').fill('Platform engineer');
-    await page.getByLabel('Session name (optional)').fill('Platform engineer interview');
+    await page.getByLabel(/^Session name/).fill('Platform engineer interview');
     await page.getByRole('button', { name: 'Start interview' }).click();
     await page.waitForURL(/\/session\/[^/]+$/);
     await page.getByText('Platform engineer interview').waitFor();

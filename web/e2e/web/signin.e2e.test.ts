@@ -28,7 +28,7 @@ describe.skipIf(skip)('the web app in Chromium against velmo-assistant', () => {
   it('signs in through the connect page and comes back to the dashboard', async () => {
     const page = await app.context.newPage();
     await signInThroughConnectPage(page, app.service);
-    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${app.service.email}.`);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(app.service.email);
     await page.close();
   });
 
@@ -48,6 +48,7 @@ describe.skipIf(skip)('the web app in Chromium against velmo-assistant', () => {
     await panel.goto(`/panel/${await newSession(app.service, 'Panel interview')}`);
     await panel.getByRole('button', { name: 'Close the panel' }).waitFor();
     expect(await panel.getAttribute('html', 'data-theme')).toBe('dark');
+    await main.getByRole('button', { name: 'Settings' }).click();
     await main.getByRole('radio', { name: /Light/ }).click();
     await expect.poll(() => panel.getAttribute('html', 'data-theme')).toBe('light');
     expect(await main.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(
@@ -82,7 +83,7 @@ describe.skipIf(skip)('the web app in Chromium against velmo-assistant', () => {
     await page.getByLabel('Password').fill(app.service.password);
     await page.getByRole('button', { name: 'Sign in' }).click();
     await page.waitForURL(/\/dashboard$/);
-    await expect.poll(() => signedInAs(page).textContent()).toBe(`Signed in as ${app.service.email}.`);
+    await expect.poll(() => signedInAs(page).textContent()).toBe(app.service.email);
     expect(await page.getByLabel('Sign-in code').count()).toBe(0);
     await page.close();
   });

@@ -163,6 +163,15 @@ describe('listening in the desktop app', () => {
     },
   );
 
+  it('records from the microphone chosen on the dashboard', async () => {
+    sessionStorage.setItem('velmo_microphone', 'USB Headset');
+    const shell = desktopShell();
+    serveSession(openSession());
+    renderConsole();
+    await startListening();
+    expect(shell.calls('start_audio_capture')).toEqual([{ source: 'mic', deviceName: 'USB Headset' }]);
+  });
+
   it('shows the shell error and stops both captures when the microphone cannot start', async () => {
     const shell = desktopShell({
       start_audio_capture: () => {

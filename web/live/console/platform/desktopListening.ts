@@ -1,3 +1,4 @@
+import { readMicrophoneChoice } from '../../../shared/microphoneChoice';
 import { invokeShell } from '../../../shell/bridge';
 import { startListeningPipeline } from '../../audio/listeningPipeline';
 import { loadVoiceSample } from '../../audio/voiceSample';
@@ -32,7 +33,9 @@ export class DesktopListening implements Listening {
       }
     }
     onHearingCall(hearingCall);
-    await invokeShell('start_audio_capture', { source: 'mic' });
+    // The input chosen on the dashboard, else the computer's default.
+    const deviceName = readMicrophoneChoice();
+    await invokeShell('start_audio_capture', deviceName ? { source: 'mic', deviceName } : { source: 'mic' });
     if (this.stopped) {
       // Stopped while the captures were starting: they started after the stop asked them to end.
       this.stopCaptures();

@@ -1,0 +1,23 @@
+// Places on the dashboard that other features fill: the help button of a section head, the
+// problem-report entries, the guide body and the sound check card. Until they are built each
+// slot renders nothing, so the dashboard around them is complete.
+import type { ReactNode } from 'react';
+
+import type { Section } from './dashboardTypes';
+
+type Slot<Props> = (props: Props) => ReactNode;
+
+/** The help button of a section head, opened at `chapter`. */
+export const HelpSlot: Slot<{ chapter: string }> = () => null;
+
+/** The problem-report entry of the side bar, for the page `page`. */
+export const SideBarReportSlot: Slot<{ page: string }> = () => null;
+
+/** The problem-report button of the settings' help card, labelled "Report". */
+export const SettingsReportSlot: Slot<{ page: string }> = () => null;
+
+/** The guide body shown in the dashboard's "How to use" section. */
+export const GuideSlot: Slot<{ onSection: (section: Section) => void }> = () => null;
+
+/** The sound check card of the "New interview" section. */
+export const SoundCheckSlot: Slot<{ language: string; callAudioAvailable: boolean }> = () => null;
