@@ -35,6 +35,47 @@ bool cv_belongs_to(Db& db, std::int64_t user_id, std::int64_t cv_id) {
   return db.query("SELECT 1 FROM cvs WHERE id = ? AND user_id = ?", cv_id, user_id).step();
 }
 
+std::int64_t count_cvs(Db& db, std::int64_t user_id) {
+  auto stmt = db.query("SELECT COUNT(*) FROM cvs WHERE user_id = ?", user_id);
+  stmt.step();
+  return stmt.integer(0);
+}
+
+bool rename_cv(Db& db, std::int64_t user_id, std::int64_t cv_id, std::string_view title) {
+  db.run("UPDATE cvs SET title = ? WHERE id = ? AND user_id = ?", title, cv_id, user_id);
+  return db.changes() > 0;
+}
+
+bool make_cv_primary(Db& db, std::int64_t user_id, std::int64_t cv_id) {
+  bool found = false;
+  db.transaction([&] {
+    found = cv_belongs_to(db, user_id, cv_id);
+    if (!found) return;
+    db.run("UPDATE cvs SET is_primary = (id = ?) WHERE user_id = ?", cv_id, user_id);
+  });
+  return found;
+}
+
+bool delete_cv(Db& db, std::int64_t user_id, std::int64_t cv_id) {
+  bool deleted = false;
+  db.transaction([&] {
+    std::optional<bool> primary;
+    {
+      auto was = db.query("SELECT is_primary FROM cvs WHERE id = ? AND user_id = ?", cv_id, user_id);
+      if (was.step()) primary = was.integer(0) != 0;
+    }
+    if (!primary) return;
+    db.run("DELETE FROM cvs WHERE id = ? AND user_id = ?", cv_id, user_id);
+    deleted = true;
+    if (!*primary) return;
+    db.run(
+        "UPDATE cvs SET is_primary = 1 WHERE id = (SELECT id FROM cvs WHERE user_id = ? "
+        "ORDER BY created_at DESC, id DESC LIMIT 1)",
+        user_id);
+  });
+  return deleted;
+}
+
 std::string cv_text(Db& db, std::int64_t user_id, std::optional<std::int64_t> cv_id) {
   if (cv_id) {
     auto stmt = db.query("SELECT text FROM cvs WHERE id = ? AND user_id = ?", *cv_id, user_id);

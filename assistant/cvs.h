@@ -21,6 +21,14 @@ nlohmann::json cv_page_json(Db& db, std::int64_t user_id, int page, int page_siz
 
 bool cv_belongs_to(Db& db, std::int64_t user_id, std::int64_t cv_id);
 
+std::int64_t count_cvs(Db& db, std::int64_t user_id);
+
+// Each changes only a CV of `user_id` and answers whether there was one to change.
+bool rename_cv(Db& db, std::int64_t user_id, std::int64_t cv_id, std::string_view title);
+bool make_cv_primary(Db& db, std::int64_t user_id, std::int64_t cv_id);
+// Deleting the primary CV makes the newest of the others primary.
+bool delete_cv(Db& db, std::int64_t user_id, std::int64_t cv_id);
+
 // The text of the given CV, or of the primary one when none is given; empty when there is none.
 std::string cv_text(Db& db, std::int64_t user_id, std::optional<std::int64_t> cv_id);
 

@@ -111,6 +111,7 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
   Router routes(server_, kMaxRequestBytes);
   add_account_routes(routes, ctx_);
   add_connect_routes(routes, ctx_);
+  add_cv_page_routes(routes, ctx_);
   add_session_routes(routes, ctx_);
   add_library_routes(routes, ctx_);
   add_static_routes(routes, ctx_);
