@@ -81,7 +81,7 @@ export function DashboardScreen() {
     try {
       navigate(`/session/${encodeURIComponent(await startInterview({ ...setup, cvId }))}`);
     } catch (failure) {
-      setError(failureText(failure, 'The interview could not be started. Try again in a moment.'));
+      setError(failureText(failure, 'The interview could not be started.'));
     } finally {
       starting.current = false;
       setBusy(false);

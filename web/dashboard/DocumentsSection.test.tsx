@@ -158,9 +158,7 @@ describe('the documents section', () => {
     await openDocuments();
     await userEvent.click(await screen.findByRole('button', { name: 'Remove kept.txt' }));
     await userEvent.click(screen.getByRole('button', { name: 'Delete' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(
-      'Could not remove the document. Try again in a moment.',
-    );
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not remove the document.');
     expect(within(yourDocuments()).getByText('kept.txt')).toBeInTheDocument();
   });
 });

@@ -71,9 +71,7 @@ export function DocumentsSection({ documents, reload, showError, showSuccess }: 
       showSuccess('Document removed.');
     } catch (failure) {
       const gone = failure instanceof ServiceError && failure.status === 404;
-      showError(
-        gone ? ALREADY_GONE : failureText(failure, 'Could not remove the document. Try again in a moment.'),
-      );
+      showError(gone ? ALREADY_GONE : failureText(failure, 'Could not remove the document.'));
     }
     // Also after a failure: a document another window removed is gone from the list too.
     await reload();

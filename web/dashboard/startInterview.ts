@@ -59,7 +59,7 @@ export async function startInterview(setup: InterviewSetup): Promise<string> {
   });
   const id = reply.session?.id;
   if (id === undefined || id === null || String(id) === '') {
-    throw new Error('The interview could not be started. Try again in a moment.');
+    throw new Error('The interview could not be started.');
   }
   return String(id);
 }
