@@ -126,17 +126,19 @@ Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio,
   auto too_long = [](std::size_t samples, double rate) {
     return samples / rate > kMaxRecordingSeconds + 0.5;
   };
-  const R refused = R::fail("The recording is longer than " + std::to_string(kMaxRecordingSeconds) +
-                            " seconds, the most Velmo transcribes at once. Send it in shorter pieces.");
+  auto refused = [] {
+    return R::fail("The recording is longer than " + std::to_string(kMaxRecordingSeconds) +
+                   " seconds, the most Velmo transcribes at once. Send it in shorter pieces.");
+  };
   if (!looks_like_wav(audio)) {
     auto decoded = ffmpeg_decode_16k(audio);
-    if (decoded && too_long(decoded.value().size(), kRecogniserRate)) return refused;
+    if (decoded && too_long(decoded.value().size(), kRecogniserRate)) return refused();
     return decoded;
   }
   auto wav = read_wav(audio);
   if (!wav) return R::fail(wav.error());
   auto& mono = wav.value();
-  if (too_long(mono.samples.size(), mono.rate)) return refused;
+  if (too_long(mono.samples.size(), mono.rate)) return refused();
   return R::ok(resample_to_16k(mono));
 }
 
