@@ -298,5 +298,23 @@ TEST_F(HostileRequestTest, PictureBombsAreRefusedBeforeTheyAreRead) {
   }
 }
 
+TEST_F(HostileRequestTest, LargeScreenshotsAreScaledDownAndStillRead) {
+  // 24 million pixels: within what is taken, past what is read at full size.
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Large"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  const std::string png = make_words_png("How do you handle conflict between teams?", 6000, 4000, 150);
+  ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
+  httplib::MultipartFormDataItems form{{"image", png, "large.png", "image/png"}};
+  auto res = client().Post(
+      "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/screenshot",
+      bearer(token), form);
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 201) << res->body;
+  EXPECT_NE(body_of(res)["text_read"].get<std::string>().find("conflict between teams"), std::string::npos)
+      << res->body;
+}
+
 }  // namespace
 }  // namespace velmo::assistant::testing
