@@ -1,5 +1,6 @@
 // Requests meant to exhaust or trick the service, over real HTTP on loopback: bodies past the
 // size limit however they are framed, foreign origins, hosts and content types.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,6 +187,82 @@ TEST_F(HostileRequestTest, ClientsThatNeverFinishTheirHeadersLeaveAWorkerFree) {
   EXPECT_EQ(res->status, 401);
 }
 
+class SlowHeadersTest : public ServiceTest {
+  void configure(ServiceConfig& config) override { config.header_deadline_ms = 1000; }
+};
+
+TEST_F(SlowHeadersTest, HeadersThatTrickleInPastTheDeadlineAreAnswered408) {
+  // Some clients send the request line and then a header line every 100 ms, others the request
+  // line itself a byte at a time: every read succeeds, only the total time gives them away.
+  const std::string line = "GET /api/v1/velmo/auth/me HTTP/1.1\r\n";
+  struct Slow {
+    int fd;
+    bool byte_by_byte;
+    std::size_t sent = 0;
+    std::string reply;
+  };
+  std::vector<Slow> slow;
+  for (int i = 0; i < 16; ++i) {
+    int fd = raw_connect();
+    ASSERT_GE(fd, 0);
+    slow.push_back({fd, i % 4 == 0, 0, {}});
+    if (!slow.back().byte_by_byte) ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  }
+  // At most 10 s of trickling, ten times the deadline.
+  for (int round = 0; round < 100; ++round) {
+    bool all_answered = true;
+    for (auto& s : slow) {
+      pollfd ready{s.fd, POLLIN, 0};
+      if (::poll(&ready, 1, 0) > 0) {
+        char buffer[512];
+        ssize_t n = ::recv(s.fd, buffer, sizeof buffer, 0);
+        if (n > 0) s.reply.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (!s.reply.empty()) continue;
+      all_answered = false;
+      if (s.byte_by_byte) {
+        ::send(s.fd, line.data() + s.sent % line.size(), 1, MSG_NOSIGNAL);
+        ++s.sent;
+      } else {
+        ::send(s.fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      }
+    }
+    if (all_answered) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (auto& s : slow) {
+    ::close(s.fd);
+    EXPECT_TRUE(s.reply.starts_with("HTTP/1.1 408"))
+        << (s.byte_by_byte ? "request line" : "headers") << ": " << s.reply;
+    EXPECT_NE(s.reply.find("took longer than 1 seconds to arrive"), std::string::npos) << s.reply;
+  }
+}
+
+TEST_F(SlowHeadersTest, TheDeadlineIsEachRequestsOwnOnAKeptConnection) {
+  // Three requests on one connection, with pauses that add up past the deadline.
+  auto c = client();
+  c.set_keep_alive(true);
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto res = c.Get("/api/v1/velmo/auth/me");
+    ASSERT_TRUE(res) << "request " << i;
+    EXPECT_EQ(res->status, 401) << "request " << i;
+  }
+  // A head sent in a few pieces well within the deadline is read as usual.
+  int fd = raw_connect();
+  ASSERT_GE(fd, 0);
+  for (const std::string& piece : std::vector<std::string>{
+           "GET /api/v1/velmo/auth/me HTTP/1.1\r\n", "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n",
+           "Connection: close\r\n\r\n"}) {
+    ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  char reply[64] = {};
+  ASSERT_GT(::recv(fd, reply, sizeof reply - 1, MSG_WAITALL), 12);
+  ::close(fd);
+  EXPECT_TRUE(std::string(reply).starts_with("HTTP/1.1 401")) << reply;
+}
+
 TEST_F(HostileRequestTest, PictureBombsAreRefusedBeforeTheyAreRead) {
   std::string token = sign_in_demo();
   json session = post_json(
@@ -219,6 +296,24 @@ TEST_F(HostileRequestTest, PictureBombsAreRefusedBeforeTheyAreRead) {
           << c.path << " " << name;
     }
   }
+}
+
+TEST_F(HostileRequestTest, LargeScreenshotsAreScaledDownAndStillRead) {
+  // 24 million pixels: within what is taken, past what is read at full size.
+  std::string token = sign_in_demo();
+  json session = post_json(
+      "/api/v1/velmo/console/sessions", token,
+      {{"title", "Large"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+  const std::string png = make_words_png("How do you handle conflict between teams?", 6000, 4000, 150);
+  ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
+  httplib::MultipartFormDataItems form{{"image", png, "large.png", "image/png"}};
+  auto res = client().Post(
+      "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/screenshot",
+      bearer(token), form);
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 201) << res->body;
+  EXPECT_NE(body_of(res)["text_read"].get<std::string>().find("conflict between teams"), std::string::npos)
+      << res->body;
 }
 
 }  // namespace

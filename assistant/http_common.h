@@ -42,6 +42,8 @@ struct ServiceConfig {
   // app's own origin and the desktop app's.
   std::vector<std::string> extra_origins;
   LanguageModel language_model;  // off unless --llm-url names one
+  // How long a request's line and headers may take to arrive, all together.
+  std::int64_t header_deadline_ms = 10'000;
 };
 
 class TranscriptionQueue;

@@ -2,7 +2,7 @@
 
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
-#include "assistant/picture_limits.h"
+#include "assistant/answers/picture_limits.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 

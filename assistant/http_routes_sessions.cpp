@@ -4,7 +4,7 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
-#include "assistant/picture_limits.h"
+#include "assistant/answers/picture_limits.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
 #include "assistant/transcription_queue.h"

@@ -52,6 +52,7 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
   // take every worker; past the limit, new connections wait for one.
   server_.new_task_queue = [] { return new HttpWorkers(8, kMaxWorkers); };
   server_.set_read_timeout(30);
+  server_.set_header_deadline(std::chrono::milliseconds(ctx_.config.header_deadline_ms));
   server_.set_write_timeout(30);
 
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assistant/http_common.h"
+#include "assistant/http_connection.h"
 #include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
@@ -27,7 +28,7 @@ class AssistantServer {
   // Two threads decode and recognise; each user may have two recordings waiting or running.
   TranscriptionQueue transcriptions_{2, 2, 16};
   Context ctx_;
-  httplib::Server server_;
+  DeadlineServer server_;
 };
 
 }  // namespace velmo::assistant

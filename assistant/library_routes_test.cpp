@@ -104,6 +104,31 @@ TEST_F(LibraryTest, ExpandingDocumentsAreCutToWhatVelmoKeepsAndTheReplySaysSo) {
             "Your documents hold 1,000,000 characters, the most Velmo keeps. Remove one to add another.");
 }
 
+TEST_F(LibraryTest, ScannedPagesAreReadFromTheirPixelsEvenOnAPosterSizedPage) {
+  // Poppler gives such a page a form feed and no text. The poster is 200 inches a side, 900
+  // million pixels at the resolution a letter page is read at.
+  std::string token = sign_in_demo();
+  struct Case {
+    const char* name;
+    double width;
+    double height;
+  };
+  const std::vector<Case> cases = {{"letter.pdf", 612, 792}, {"poster.pdf", 14400, 14400}};
+  for (const auto& c : cases) {
+    const std::string pdf = make_scanned_pdf("Kafka pipeline for drivers", c.width, c.height);
+    ASSERT_FALSE(pdf.empty()) << "ImageMagick's convert is needed to draw the scanned page";
+    auto res = upload(token, c.name, pdf);
+    ASSERT_TRUE(res) << c.name;
+    ASSERT_EQ(res->status, 201) << c.name << ": " << res->body;
+    const auto id = body_of(res)["id"].get<std::int64_t>();
+    const std::string text = store_->with([&](Db& db) {
+      auto row = db.query("SELECT text FROM documents WHERE id = ?", id);
+      return row.step() ? row.text(0) : std::string();
+    });
+    EXPECT_NE(text.find("Kafka pipeline for drivers"), std::string::npos) << c.name << ": " << text;
+  }
+}
+
 TEST_F(LibraryTest, CvListShapeAndImportedPrimary) {
   std::string token = sign_in_demo();
   json page = get_json("/api/v1/cvs?page=1&page_size=50", token, 200);

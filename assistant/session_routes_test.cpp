@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "assistant/speech/test_audio.h"
 #include "assistant/test_server.h"
 
 namespace velmo::assistant::testing {
@@ -234,6 +235,40 @@ TEST_F(SessionTest, TranscribesSpeechThroughTheService) {
   ASSERT_TRUE(garbage);
   EXPECT_EQ(garbage->status, 422);
   EXPECT_TRUE(body_of(garbage)["detail"].is_string());
+}
+
+TEST_F(SessionTest, RecordingsLongerThanAMinuteAreRefusedWithASentence) {
+  // A minute of silence is cheap to hear; past it the service refuses before recognising a word,
+  // whether it reads the WAV itself or has FFmpeg decode a browser's recording.
+  std::string token = sign_in_demo();
+  json session = create(token)["session"];
+  const std::string over = silent_wav(61);
+  const std::string over_webm = converted(over, "webm");
+  ASSERT_FALSE(over_webm.empty()) << "ffmpeg is needed to make the test WebM";
+  struct Case {
+    std::string path;
+    const std::string& audio;
+    const char* name;
+    int status;
+  };
+  const std::string minute = silent_wav(60);
+  const std::vector<Case> cases = {
+      {path(session, "/transcribe"), over, "long.wav", 422},
+      {path(session, "/transcribe"), over_webm, "long.webm", 422},
+      {"/api/v1/velmo/console/sound-test", over, "long.wav", 422},
+      {path(session, "/transcribe"), minute, "minute.wav", 200},
+  };
+  for (const auto& c : cases) {
+    auto res = post_form(c.path, token, "audio", c.audio, c.name, "");
+    ASSERT_TRUE(res) << c.path << " " << c.name;
+    EXPECT_EQ(res->status, c.status) << c.path << " " << c.name << ": " << res->body;
+    if (c.status == 422) {
+      EXPECT_EQ(body_of(res)["detail"],
+                "The recording is longer than 60 seconds, the most Velmo transcribes at once. Send it in "
+                "shorter pieces.")
+          << c.path << " " << c.name;
+    }
+  }
 }
 
 }  // namespace

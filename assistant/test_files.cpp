@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/process.h"
+
 namespace velmo::assistant::testing {
 
 std::string make_blank_png(std::uint32_t width, std::uint32_t height) {
@@ -80,16 +82,10 @@ std::string make_docx(const std::string& first, const std::string& second) {
   return bytes.str();
 }
 
-std::string make_pdf(const std::string& words) {
-  std::string stream = "BT /F1 24 Tf 72 700 Td (" + words + ") Tj ET";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      // One object written over two lines.
-      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
-      ">> >> >>",
-      "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+namespace {
+
+// A PDF of the given objects, numbered from 1 in order; the first is the catalogue.
+std::string pdf_of(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -106,6 +102,71 @@ std::string make_pdf(const std::string& words) {
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string stream_object(const std::string& dictionary, const std::string& data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+std::string deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// Black words in DejaVu Sans on white, left-aligned at mid-height, written by ImageMagick as
+// `format` ("png:-", "gray:-"); empty when convert is missing.
+std::string draw_words(const std::string& words, std::uint32_t width, std::uint32_t height, int point_size,
+                       const char* format) {
+  auto out =
+      run_and_capture({"convert", "-size", std::to_string(width) + "x" + std::to_string(height), "xc:white",
+                       "-fill", "black", "-pointsize", std::to_string(point_size), "-font", "DejaVu-Sans",
+                       "-annotate", "+" + std::to_string(point_size / 2) + "+" + std::to_string(height / 2),
+                       words, "-colorspace", "Gray", "-depth", "8", format});
+  return out ? std::move(out.value()) : std::string();
+}
+
+}  // namespace
+
+std::string make_words_png(const std::string& words, std::uint32_t width, std::uint32_t height,
+                           int point_size) {
+  return draw_words(words, width, height, point_size, "png:-");
+}
+
+std::string make_pdf(const std::string& words) {
+  std::string stream = "BT /F1 24 Tf 72 700 Td (" + words + ") Tj ET";
+  return pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       // One object written over two lines.
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
+       "5 0 R >> >> >>",
+       stream_object("", stream), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+std::string make_scanned_pdf(const std::string& words, double page_width, double page_height) {
+  // The words drawn by ImageMagick as grey pixels, 1600 × 200, shown across the page's width.
+  constexpr int kWidth = 1600;
+  constexpr int kHeight = 200;
+  const std::string pixels = draw_words(words, kWidth, kHeight, 64, "gray:-");
+  if (pixels.size() != std::size_t{kWidth} * kHeight) return {};
+  const double shown_width = page_width * 0.8;
+  const double shown_height = shown_width * kHeight / kWidth;
+  auto number = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  std::string content = "q " + number(shown_width) + " 0 0 " + number(shown_height) + " " +
+                        number(page_width * 0.1) + " " + number(page_height / 2) + " cm /Scan Do Q";
+  return pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page_width) + " " +
+                     number(page_height) + "] /Contents 4 0 R /Resources << /XObject << /Scan 5 0 R >> >> >>",
+                 stream_object("", content),
+                 stream_object("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) +
+                                   " /Height " + std::to_string(kHeight) +
+                                   " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                               deflated(pixels))});
 }
 
 }  // namespace velmo::assistant::testing

@@ -1,5 +1,5 @@
 #pragma once
-// Small documents made on the spot: a Word file and a one-page PDF with known words.
+// Small documents made on the spot: a Word file, PDFs and pictures with known words.
 #include <cstdint>
 #include <string>
 
@@ -12,7 +12,17 @@ std::string make_docx(const std::string& first, const std::string& second);
 // decodes, like a picture bomb.
 std::string make_blank_png(std::uint32_t width, std::uint32_t height);
 
+// A grey PNG of width × height pixels showing `words` at `point_size`, drawn by ImageMagick;
+// empty when its convert is missing.
+std::string make_words_png(const std::string& words, std::uint32_t width, std::uint32_t height,
+                           int point_size);
+
 // A one-page PDF that shows `words` in Helvetica.
 std::string make_pdf(const std::string& words);
+
+// A one-page PDF of page_width × page_height points whose only content is a picture of `words`,
+// as a scanner makes: there is no text to take from it, only pixels to read. Empty when
+// ImageMagick's convert is missing.
+std::string make_scanned_pdf(const std::string& words, double page_width, double page_height);
 
 }  // namespace velmo::assistant::testing

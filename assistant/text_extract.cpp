@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "assistant/answers/answerer.h"
+#include "assistant/answers/picture_limits.h"
 #include "common/text.h"
 
 namespace velmo::assistant {
@@ -44,8 +45,12 @@ std::string ocr(std::string_view picture) {
 void quiet_poppler(const std::string&, void*) {}
 
 std::string render_and_read(poppler::page& page) {
+  // A page may say it is 200 inches a side: at the usual resolution that would be 900 million
+  // pixels, so large pages are rendered coarser, within what a picture is read at.
+  const poppler::rectf box = page.page_rect(poppler::media_box);
+  const double dpi = dpi_for_reading(box.width(), box.height(), 150);
   poppler::page_renderer renderer;
-  poppler::image image = renderer.render_page(&page, 150, 150);
+  poppler::image image = renderer.render_page(&page, dpi, dpi);
   if (!image.is_valid()) return {};
   char path[] = "/tmp/velmo-page-XXXXXX";
   int fd = ::mkstemp(path);

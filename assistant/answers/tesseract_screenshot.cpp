@@ -1,9 +1,11 @@
 // Screenshot questions: the picture's text read by the `tesseract` command, then answered
 // like a spoken question.
+#include <optional>
 #include <string>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/coding_answer.h"
+#include "assistant/answers/picture_limits.h"
 #include "assistant/answers/text_tools.h"
 #include "assistant/speech/temp_file.h"
 #include "common/process.h"
@@ -13,16 +15,63 @@ namespace {
 
 constexpr std::size_t kMaxQuestionChars = 600;
 
-bool is_picture(std::string_view b) {
-  return (b.size() > 8 && b.substr(0, 8) == "\x89PNG\r\n\x1A\n") ||
-         (b.size() > 3 && b.substr(0, 3) == "\xFF\xD8\xFF");  // JPEG, should a browser send one
+// Tesseract needs a few bytes a pixel and FFmpeg less; the pictures they get are within
+// kMaxPicturePixels and Tesseract's within kMaxReadPixels, so a gigabyte and half a minute are
+// ample for any of them.
+ProcessLimits helper_limits() {
+  ProcessLimits limits;
+  limits.seconds = 30;
+  limits.memory_bytes = std::size_t{1} << 30;
+  limits.output_bytes = std::size_t{64} << 20;
+  return limits;
+}
+
+// The picture scaled down to `size` by FFmpeg, as a grey PNG; empty when that fails.
+std::string scaled_down(const TempFile& picture, const char* demuxer, PictureSize size) {
+  auto out = run_and_capture(
+      {"ffmpeg",
+       "-nostdin",
+       "-hide_banner",
+       "-loglevel",
+       "error",
+       "-protocol_whitelist",
+       "file,pipe",
+       "-f",
+       demuxer,
+       "-i",
+       "file:" + picture.path(),
+       "-frames:v",
+       "1",
+       "-vf",
+       "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":flags=area",
+       "-pix_fmt",
+       "gray",
+       "-f",
+       "image2pipe",
+       "-c:v",
+       "png",
+       "pipe:1"},
+      helper_limits());
+  return out ? std::move(out.value()) : std::string();
 }
 
 std::string read_text(std::string_view picture) {
-  if (!is_picture(picture)) return {};
+  // PNG and JPEG, should a browser send one; their header says how large they decode.
+  auto size = picture_size(picture);
+  if (!size || std::uint64_t{size->width} * size->height > kMaxPicturePixels) return {};
   TempFile file(picture);
   if (!file.ok()) return {};
-  auto out = run_and_capture({"tesseract", file.path(), "stdout", "-l", "eng"});
+  const PictureSize reading = size_for_reading(*size);
+  std::optional<TempFile> scaled;
+  if (reading.width != size->width || reading.height != size->height) {
+    std::string smaller =
+        scaled_down(file, picture.starts_with("\x89PNG") ? "png_pipe" : "jpeg_pipe", reading);
+    if (smaller.empty()) return {};
+    scaled.emplace(smaller);
+    if (!scaled->ok()) return {};
+  }
+  auto out = run_and_capture({"tesseract", (scaled ? *scaled : file).path(), "stdout", "-l", "eng"},
+                             helper_limits());
   return out ? std::string(trim(out.value())) : std::string();
 }
 

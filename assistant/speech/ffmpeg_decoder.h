@@ -9,9 +9,12 @@
 
 namespace velmo::assistant {
 
-// The longest stretch decoded from one upload; utterances are far shorter.
-inline constexpr int kMaxDecodeSeconds = 120;
+// The longest recording transcribed at once; utterances are far shorter. A little more is
+// decoded, so that a longer one can be told from one just within the limit.
+inline constexpr int kMaxRecordingSeconds = 60;
+inline constexpr int kMaxDecodeSeconds = kMaxRecordingSeconds + 1;
 
+// At most kMaxDecodeSeconds of the recording.
 Result<std::vector<std::int16_t>> ffmpeg_decode_16k(std::string_view bytes);
 
 }  // namespace velmo::assistant

@@ -122,12 +122,23 @@ Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio,
   // everything as octet-stream. The bytes themselves decide.
   using R = Result<std::vector<std::int16_t>>;
   if (audio.empty()) return R::fail("The recording is empty. Record again and send it once more.");
-  if (!looks_like_wav(audio)) return ffmpeg_decode_16k(audio);
+  // A browser's recording may run a few milliseconds past a whole second.
+  auto too_long = [](std::size_t samples, double rate) {
+    return samples / rate > kMaxRecordingSeconds + 0.5;
+  };
+  auto refused = [] {
+    return R::fail("The recording is longer than " + std::to_string(kMaxRecordingSeconds) +
+                   " seconds, the most Velmo transcribes at once. Send it in shorter pieces.");
+  };
+  if (!looks_like_wav(audio)) {
+    auto decoded = ffmpeg_decode_16k(audio);
+    if (decoded && too_long(decoded.value().size(), kRecogniserRate)) return refused();
+    return decoded;
+  }
   auto wav = read_wav(audio);
   if (!wav) return R::fail(wav.error());
   auto& mono = wav.value();
-  const auto max_samples = static_cast<std::size_t>(kMaxDecodeSeconds) * mono.rate;
-  if (mono.samples.size() > max_samples) mono.samples.resize(max_samples);
+  if (too_long(mono.samples.size(), mono.rate)) return refused();
   return R::ok(resample_to_16k(mono));
 }
 

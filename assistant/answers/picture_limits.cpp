@@ -1,5 +1,7 @@
-#include "assistant/picture_limits.h"
+#include "assistant/answers/picture_limits.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace velmo::assistant {
@@ -46,6 +48,22 @@ std::optional<PictureSize> picture_size(std::string_view bytes) {
   }
   if (bytes.starts_with("\xff\xd8\xff")) return jpeg_size(bytes);
   return std::nullopt;
+}
+
+PictureSize size_for_reading(PictureSize size) {
+  const double pixels = double(size.width) * size.height;
+  if (pixels <= double(kMaxReadPixels)) return size;
+  const double scale = std::sqrt(double(kMaxReadPixels) / pixels);
+  auto side = [&](std::uint32_t length) {
+    return static_cast<std::uint32_t>(std::max(1.0, std::floor(length * scale)));
+  };
+  return PictureSize{side(size.width), side(size.height)};
+}
+
+double dpi_for_reading(double width_points, double height_points, double preferred) {
+  const double square_inches = (width_points / 72) * (height_points / 72);
+  if (!(square_inches > 0)) return preferred;
+  return std::clamp(std::floor(std::sqrt(double(kMaxReadPixels) / square_inches)), 1.0, preferred);
 }
 
 Status check_picture_pixels(std::string_view bytes) {
