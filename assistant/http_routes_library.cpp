@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "assistant/answers/picture_limits.h"
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
-#include "assistant/answers/picture_limits.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 

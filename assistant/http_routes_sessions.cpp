@@ -1,10 +1,10 @@
 #include <utility>
 
 #include "assistant/answers/answerer.h"
+#include "assistant/answers/picture_limits.h"
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
-#include "assistant/answers/picture_limits.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
 #include "assistant/transcription_queue.h"
