@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/display_session.h"
 #include "capture/screen_source.h"
 
 namespace velmo::capture {
@@ -23,6 +24,7 @@ class CaptureHost {
 };
 
 // This platform's host: the screen and PNG bindings this build was made with, and `ps`.
-std::unique_ptr<CaptureHost> make_platform_capture_host();
+// `session` picks the screen's binding where a platform has more than one (Linux).
+std::unique_ptr<CaptureHost> make_platform_capture_host(DisplaySession session);
 
 }  // namespace velmo::capture

@@ -33,6 +33,10 @@ class ScreenSource {
   virtual Result<PixelView> capture_display(const DisplayInfo& display) = 0;
   // `native_id` is the window shell's handle of one of this program's top-level windows.
   virtual Result<PixelView> capture_window(std::uint64_t native_id) = 0;
+  // What the user reads when capture_display failed with `detail`. By default the platform's
+  // text is wrapped in the advice about the screen-recording permission; a source whose
+  // failures are already whole sentences that say what to do hands them on as they are.
+  virtual std::string capture_failure(const std::string& detail) const;
 };
 
 class ImageEncoder {

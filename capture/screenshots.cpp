@@ -41,6 +41,18 @@ Text capture_own_window(shell::WindowShell& windows, ScreenSource& source, Image
   const auto listed = windows.windows();
   const shell::WindowInfo* own = choose_own_window(listed);
   if (own == nullptr) return capture_screen_now(source, encoder);
+  if (!own->native_id) {
+    // No handle to photograph it by (Wayland): the toolkit draws the window for us instead.
+    Result<shell::WindowPicture> drawn = windows.render_window(own->label);
+    if (!drawn) return Text::fail(drawn.error());
+    const shell::WindowPicture& image = drawn.value();
+    const PixelView view(image.rgba.data(), image.width, image.height,
+                         static_cast<std::size_t>(image.width) * 4, PixelOrder::rgba);
+    if (!view.well_formed() || image.rgba.size() < view.stride * static_cast<std::size_t>(image.height)) {
+      return Text::fail("Velmo's window has no picture to show yet. Wait until it has opened and try again.");
+    }
+    return png_base64(view, encoder);
+  }
   Result<PixelView> picture = source.capture_window(*own->native_id);
   if (!picture) return Text::fail(picture.error());
   return png_base64(picture.value(), encoder);
@@ -58,7 +70,7 @@ std::optional<std::size_t> choose_display(const std::vector<DisplayInfo>& displa
 
 const shell::WindowInfo* choose_own_window(const std::vector<shell::WindowInfo>& windows) {
   for (const auto& window : windows) {
-    if (window.minimised || !window.native_id) continue;
+    if (window.minimised) continue;
     if (std::string_view(window.title).starts_with(kMainWindowTitlePrefix)) return &window;
   }
   return nullptr;
@@ -70,13 +82,15 @@ Text capture_screen_now(ScreenSource& source, ImageEncoder& encoder) {
   const std::optional<std::size_t> chosen = choose_display(displays.value());
   if (!chosen) return Text::fail(kNoScreen);
   Result<PixelView> picture = source.capture_display(displays.value()[*chosen]);
-  if (!picture) {
-    return Text::fail(
-        "Could not take a screenshot. On a Mac, allow Velmo in System Settings › Privacy & Security › Screen "
-        "Recording. (" +
-        picture.error() + ")");
-  }
+  if (!picture) return Text::fail(source.capture_failure(picture.error()));
   return png_base64(picture.value(), encoder);
+}
+
+std::string ScreenSource::capture_failure(const std::string& detail) const {
+  return "Could not take a screenshot. On a Mac, allow Velmo in System Settings › Privacy & Security › "
+         "Screen "
+         "Recording. (" +
+         detail + ")";
 }
 
 Text capture_app_window(shell::WindowShell& windows, ScreenSource& source, ImageEncoder& encoder,

@@ -19,7 +19,8 @@ inline constexpr char kNoScreen[] = "No screen found";
 // The first display that says it is primary; else the first. Empty when there is none.
 std::optional<std::size_t> choose_display(const std::vector<DisplayInfo>& displays);
 
-// The main window: not minimised, titled "Velmo Interview…", and with a handle to photograph.
+// The main window: not minimised and titled "Velmo Interview…". Photographed by its handle
+// where it has one, drawn by the toolkit where it has none.
 const shell::WindowInfo* choose_own_window(const std::vector<shell::WindowInfo>& windows);
 
 Result<std::string> capture_screen_now(ScreenSource& source, ImageEncoder& encoder);

@@ -64,19 +64,18 @@ TEST(CaptureScreenNow, CapturesTheChosenDisplayScaled) {
   EXPECT_EQ(log, Log{"capture display retina"});
 }
 
-TEST(ChooseOwnWindow, MainWindowOnlyWhenShownAndPhotographable) {
+TEST(ChooseOwnWindow, MainWindowOnlyWhenShown) {
   const std::vector<WindowInfo> windows = {
       {"panel", "Velmo Answers", false, true, 1},
-      {"main", "Velmo Interview AI", true, true, 2},    // minimised
-      {"main", "Velmo Interview AI", false, true, {}},  // no handle to photograph
-      {"main", "velmo interview ai", false, true, 3},   // the title must match exactly
+      {"main", "Velmo Interview AI", true, true, 2},   // minimised
+      {"main", "velmo interview ai", false, true, 3},  // the title must match exactly
       {"main", "Velmo Interview AI — Session", false, true, 4},
       {"main", "Velmo Interview AI", false, true, 5},
   };
   const WindowInfo* chosen = choose_own_window(windows);
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->native_id, 4u);
-  EXPECT_EQ(choose_own_window({windows.begin(), windows.begin() + 4}), nullptr);
+  EXPECT_EQ(choose_own_window({windows.begin(), windows.begin() + 3}), nullptr);
 }
 
 class CaptureAppWindow : public ::testing::Test {
@@ -149,6 +148,20 @@ TEST_F(CaptureAppWindow, NoLiftAndNoWaitWhenModeIsOffOrTheDesktopCannotProtect) 
   windows.protectable = false;
   ASSERT_TRUE(run());
   EXPECT_EQ(log, Log{"capture window 7"});
+}
+
+TEST_F(CaptureAppWindow, WithoutAHandleTheToolkitDrawsTheWindowInstead) {
+  shell::store_hidden_flag(false);
+  windows.listed[0].native_id.reset();  // as on Wayland
+  auto shot = run();
+  ASSERT_TRUE(shot) << shot.error();
+  EXPECT_EQ(shot.value(), png_of("320x200"));
+  EXPECT_EQ(log, Log{"render main"});
+
+  log.clear();
+  windows.render_error = "The window is not drawn yet.";
+  EXPECT_EQ(run().error(), "The window is not drawn yet.");
+  EXPECT_EQ(log, Log{"render main"});  // never the screen in its place
 }
 
 TEST_F(CaptureAppWindow, MinimisedMainWindowGivesTheMainDisplay) {

@@ -78,6 +78,15 @@ class FakeWindows : public shell::WindowShell {
     if (label == refuse_label) return Status::fail("The window is gone.");
     return ok_status();
   }
+  bool can_keep_above() const override { return true; }
+  // The toolkit's drawing of a window: 320 x 200, or `render_error`.
+  std::string render_error;
+  Result<shell::WindowPicture> render_window(std::string_view label) override {
+    log_.push_back("render " + std::string(label));
+    if (!render_error.empty()) return Result<shell::WindowPicture>::fail(render_error);
+    return Result<shell::WindowPicture>::ok(
+        shell::WindowPicture{320, 200, std::vector<std::uint8_t>(320 * 200 * 4)});
+  }
   void post_to_main(std::function<void()> work) override { work(); }
 
  private:

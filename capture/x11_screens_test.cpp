@@ -49,6 +49,10 @@ class FakeWindows : public shell::WindowShell {
   Status destroy(std::string_view) override { return ok_status(); }
   bool can_protect_content() const override { return false; }
   Status set_content_protection(std::string_view, bool) override { return ok_status(); }
+  bool can_keep_above() const override { return true; }
+  Result<shell::WindowPicture> render_window(std::string_view) override {
+    return Result<shell::WindowPicture>::fail("An X11 window is photographed, not drawn.");
+  }
   void post_to_main(std::function<void()> work) override { work(); }
 };
 
@@ -97,7 +101,7 @@ class X11Capture : public ::testing::Test {
   }
 
   static inline std::unique_ptr<testing::XvfbServer> server_;
-  static inline std::unique_ptr<CaptureHost> host_ = make_platform_capture_host();
+  static inline std::unique_ptr<CaptureHost> host_ = make_platform_capture_host(DisplaySession::x11);
   static inline Display* display_ = nullptr;
   static inline Window window_ = 0;
   static inline Window unmapped_ = 0;

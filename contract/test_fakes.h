@@ -13,6 +13,7 @@ namespace velmo::shell::testing {
 class FakeWindowShell : public WindowShell {
  public:
   bool protectable = true;
+  bool keeps_above = true;
   std::string refuse_protection_for;  // a label whose protection request fails
   std::string load_error;             // non-empty: load fails with it
   std::vector<WindowSpec> created;
@@ -60,6 +61,11 @@ class FakeWindowShell : public WindowShell {
     if (label == refuse_protection_for) return Status::fail("The window " + std::string(label) + " refused.");
     protection.emplace_back(std::string(label), protect);
     return ok_status();
+  }
+  bool can_keep_above() const override { return keeps_above; }
+  Result<WindowPicture> render_window(std::string_view label) override {
+    record("render", label);
+    return Result<WindowPicture>::ok(WindowPicture{1, 1, {0, 0, 0, 255}});
   }
   void post_to_main(std::function<void()> work) override { work(); }
 

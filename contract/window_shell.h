@@ -46,6 +46,13 @@ struct WindowInfo {
   std::optional<std::uint64_t> native_id;
 };
 
+// A window's contents as the toolkit draws them: 8-bit R, G, B, A, row after row.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 class WindowShell {
  public:
   virtual ~WindowShell() = default;
@@ -66,6 +73,14 @@ class WindowShell {
   // Whether this desktop can keep a window out of other programs' screen captures.
   virtual bool can_protect_content() const = 0;
   virtual Status set_content_protection(std::string_view label, bool protect) = 0;
+
+  // Whether a window asked to stay above the others and on every workspace is kept there. On
+  // Wayland only the compositor decides, and a program's request is not even heard.
+  virtual bool can_keep_above() const = 0;
+  // The window's own rendering, drawn by the toolkit rather than read from the screen: where the
+  // program has no handle to photograph its window by (Wayland), this still shows the window
+  // and nothing else.
+  virtual Result<WindowPicture> render_window(std::string_view label) = 0;
 
   virtual void post_to_main(std::function<void()> work) = 0;
 };

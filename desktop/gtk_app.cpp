@@ -11,6 +11,7 @@
 #include "desktop/app_settings.h"
 #include "desktop/subsystems.h"
 #include "shell/capture_hidden.h"
+#include "shell/gdk_backend.h"
 #include "shell/gio_opener.h"
 #include "shell/gtk_shell.h"
 #if VELMO_HAVE_AUDIO
@@ -71,7 +72,9 @@ void on_activate(GtkApplication* gtk_app, gpointer data) {
   app->parts->audio_host = audio::make_platform_audio_host().release();
 #endif
 #if VELMO_HAVE_CAPTURE
-  app->parts->capture_host = capture::make_platform_capture_host().release();
+  const auto session =
+      capture::detect_display_session(capture::session_signals_from_environment(shell::gdk_backend_name()));
+  app->parts->capture_host = capture::make_platform_capture_host(session).release();
 #endif
   CommandTable table = register_commands(*app->parts);
   app->pool = std::make_unique<WorkerPool>(std::max(4u, std::thread::hardware_concurrency()));

@@ -23,7 +23,7 @@ if [ -z "$display" ] || ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
 fi
 export DISPLAY=":$display"
 export NO_AT_BRIDGE=1
-export GDK_BACKEND=x11
+export GDK_BACKEND=x11 XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY
 if command -v dbus-run-session >/dev/null; then
   dbus-run-session -- "$@"

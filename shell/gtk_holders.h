@@ -38,6 +38,16 @@ struct SoupHeadersFree {
 };
 using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersFree>;
 
+struct CairoSurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
+
+struct CairoDestroy {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
+
 // A reply to one script message, shared by the closures that may answer it on any thread.
 using SharedReply = std::shared_ptr<WebKitScriptMessageReply>;
 inline SharedReply share_reply(WebKitScriptMessageReply* reply) {

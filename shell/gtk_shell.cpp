@@ -9,6 +9,7 @@
 #include "shell/bridge/bridge_calls.h"
 #include "shell/bridge/page_server.h"
 #include "shell/capture_hidden.h"
+#include "shell/gdk_backend.h"
 #include "shell/gtk_holders.h"
 #include "shell/main_window.h"
 #include "shell/x11_window_id.h"
@@ -254,6 +255,60 @@ Status GtkShell::set_content_protection(std::string_view, bool protect) {
   // unprotected is the only state a window here can be in.
   if (protect) return Status::fail(kCannotHideFromCapture);
   return ok_status();
+}
+
+bool GtkShell::can_keep_above() const {
+  // GTK's keep-above and sticky requests are X11 window-manager hints; Wayland's shell protocol
+  // has nothing like them, and GTK drops them there without a word.
+  return gdk_backend_name() != "wayland";
+}
+
+Result<WindowPicture> GtkShell::render_window(std::string_view label) {
+  return on_main<Result<WindowPicture>>([this, key = std::string(label)] {
+    using Picture = Result<WindowPicture>;
+    Window* window = find(key);
+    if (!window) return Picture::fail(no_window(key).error());
+    // The page as the web view paints it into its own backing store, at the screen's scale.
+    GtkWidget* view = GTK_WIDGET(window->view);
+    const int width = gtk_widget_get_allocated_width(view);
+    const int height = gtk_widget_get_allocated_height(view);
+    const int scale = gtk_widget_get_scale_factor(view);
+    if (!gtk_widget_get_mapped(view) || width <= 1 || height <= 1) {
+      return Picture::fail("Velmo's window is not on screen yet. Wait until it has opened and try again.");
+    }
+    const CairoSurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale));
+    cairo_surface_set_device_scale(surface.get(), scale, scale);
+    const CairoPtr cr(cairo_create(surface.get()));
+    gtk_widget_draw(view, cr.get());
+    cairo_surface_flush(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      return Picture::fail(std::string("Velmo could not draw its window (") +
+                           cairo_status_to_string(cairo_surface_status(surface.get())) + "). Try again.");
+    }
+    WindowPicture picture;
+    picture.width = cairo_image_surface_get_width(surface.get());
+    picture.height = cairo_image_surface_get_height(surface.get());
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    picture.rgba.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
+                        4);
+    std::uint8_t* out = picture.rgba.data();
+    for (int y = 0; y < picture.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<std::size_t>(y));
+      for (int x = 0; x < picture.width; ++x, out += 4) {
+        // Cairo's pixels are premultiplied 0xAARRGGBB words.
+        const std::uint32_t p = row[x];
+        const unsigned a = p >> 24;
+        const auto channel = [a](unsigned c) { return a == 0 ? 0u : (a == 255 ? c : (c * 255 + a / 2) / a); };
+        out[0] = static_cast<std::uint8_t>(channel((p >> 16) & 0xff));
+        out[1] = static_cast<std::uint8_t>(channel((p >> 8) & 0xff));
+        out[2] = static_cast<std::uint8_t>(channel(p & 0xff));
+        out[3] = static_cast<std::uint8_t>(a);
+      }
+    }
+    return Picture::ok(std::move(picture));
+  });
 }
 
 void GtkShell::post_to_main(std::function<void()> work) { post(std::move(work)); }

@@ -50,6 +50,8 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status destroy(std::string_view label) override;
   bool can_protect_content() const override { return false; }
   Status set_content_protection(std::string_view label, bool protect) override;
+  bool can_keep_above() const override;
+  Result<WindowPicture> render_window(std::string_view label) override;
   void post_to_main(std::function<void()> work) override;
 
   // EventEmitter

@@ -3,10 +3,15 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "contract/hidden.h"
 
 namespace velmo::shell {
+
+const char* const kPanelNotOnTop =
+    "This desktop does not let Velmo keep the answer panel above other windows or on every workspace. "
+    "When the meeting covers the panel, click it or pick it from your window list to bring it forward.";
 
 std::string sanitise_panel_id(std::string_view session_id) {
   std::string kept;
@@ -37,6 +42,7 @@ void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmi
   struct Shown {
     std::mutex mutex;
     std::string path;
+    bool told_not_on_top = false;
   };
   auto shown = std::make_shared<Shown>();
   const auto set_shown = [shown](std::string path) {
@@ -73,6 +79,10 @@ void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmi
     if (!created) return CommandResult::fail(created.error());
     set_shown(spec.path);
     events.emit("panel-opened", nullptr);
+    if (!windows.can_keep_above()) {
+      std::lock_guard lock(shown->mutex);
+      if (!std::exchange(shown->told_not_on_top, true)) return CommandResult::ok(kPanelNotOnTop);
+    }
     return CommandResult::ok(nullptr);
   });
 

@@ -11,12 +11,16 @@ namespace velmo::shell {
 
 inline constexpr std::string_view kPanelLabel = "panel";
 
+// What open_panel answers, once, where the desktop does not keep the panel above other windows.
+extern const char* const kPanelNotOnTop;
+
 // Keeps A-Z, a-z, 0-9 and "-" so that a session id can never leave the panel's path.
 std::string sanitise_panel_id(std::string_view session_id);
 
 WindowSpec panel_window_spec(std::string_view session_id, bool protect);
 
-// open_panel, close_panel and is_panel_open.
+// open_panel, close_panel and is_panel_open. open_panel answers null, or kPanelNotOnTop for the
+// first panel opened on a desktop that will not keep it on top.
 void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events);
 
 }  // namespace velmo::shell

@@ -129,5 +129,16 @@ TEST_F(WindowCommands, PanelOpensOnceThenComesForwardAndAnnouncesItsEnd) {
   EXPECT_EQ(events.events.size(), 2u);
 }
 
+TEST_F(WindowCommands, WhereThePanelCannotStayOnTopTheFirstOpeningSaysSoAndLaterOnesDoNot) {
+  EXPECT_EQ(call("open_panel", {{"sessionId", "a1"}}).value(), nullptr);  // kept on top: nothing to say
+  ASSERT_TRUE(call("close_panel"));
+
+  windows.keeps_above = false;
+  EXPECT_EQ(call("open_panel", {{"sessionId", "a1"}}).value(), kPanelNotOnTop);
+  EXPECT_EQ(call("open_panel", {{"sessionId", "a1"}}).value(), nullptr);  // brought forward
+  ASSERT_TRUE(call("close_panel"));
+  EXPECT_EQ(call("open_panel", {{"sessionId", "b2"}}).value(), nullptr);  // told once is enough
+}
+
 }  // namespace
 }  // namespace velmo::shell

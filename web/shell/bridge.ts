@@ -32,7 +32,8 @@ type NoArgs = Record<string, never>;
 export interface ShellCommands {
   is_hidden: { args: NoArgs; result: boolean };
   set_hidden: { args: { hidden: boolean }; result: boolean };
-  open_panel: { args: { sessionId: string }; result: null };
+  /** Null, or once a sentence saying the desktop will not keep the panel on top. */
+  open_panel: { args: { sessionId: string }; result: null | string };
   close_panel: { args: NoArgs; result: null };
   is_panel_open: { args: NoArgs; result: boolean };
   list_audio_devices: { args: NoArgs; result: AudioDevice[] };

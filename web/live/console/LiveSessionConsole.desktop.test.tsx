@@ -334,6 +334,16 @@ describe('the desktop controls', () => {
     expect(shell.calls('close_panel')).toHaveLength(1);
   });
 
+  it('says what the shell says when the desktop will not keep the panel on top', async () => {
+    const limit = 'This desktop does not let Velmo keep the answer panel above other windows.';
+    desktopShell({ open_panel: () => limit });
+    serveSession(openSession());
+    renderConsole();
+    await userEvent.setup().click(await screen.findByRole('button', { name: 'Floating panel' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(limit);
+    expect(screen.getByRole('button', { name: 'Close panel' })).toHaveAttribute('aria-pressed', 'true');
+  });
+
   it('answers a screenshot question, or shows the capture error as the shell put it', async () => {
     let failing = true;
     desktopShell({

@@ -30,8 +30,9 @@ export function usePanel(id: string, platform: LivePlatform, setNotice: (text: s
         await invokeShell('close_panel');
         setPanelOpen(false);
       } else {
-        await invokeShell('open_panel', { sessionId: id });
+        const limit = await invokeShell('open_panel', { sessionId: id });
         setPanelOpen(true);
+        if (typeof limit === 'string' && limit) setNotice(limit);
       }
     } catch (failure) {
       setNotice(failureText(failure));
