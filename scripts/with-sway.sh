@@ -30,13 +30,16 @@ fi
 
 here=$(cd "$(dirname "$0")" && pwd)
 user=velmo-wayland
+portal_lock=/tmp/velmo-sway-portal.lock
 wanted=(sway swaybg grim pipewire dbus-run-session convert)
 [ -x /usr/libexec/xdg-desktop-portal ] || wanted+=(/usr/libexec/xdg-desktop-portal)
-[ -x /usr/libexec/xdg-desktop-portal-wlr ] || wanted+=(/usr/libexec/xdg-desktop-portal-wlr)
+for portal in xdg-desktop-portal-wlr xdg-desktop-portal-gtk; do
+  [ -x "/usr/libexec/$portal" ] || wanted+=("/usr/libexec/$portal")
+done
 missing=()
 for tool in "${wanted[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "The Wayland tests need ${missing[*]}: install the Debian packages sway, swaybg, grim, pipewire, xdg-desktop-portal, xdg-desktop-portal-wlr and imagemagick (scripts/setup.sh does)." >&2
+  echo "The Wayland tests need ${missing[*]}: install the Debian packages sway, swaybg, grim, pipewire, xdg-desktop-portal, xdg-desktop-portal-wlr, xdg-desktop-portal-gtk and imagemagick (scripts/setup.sh does)." >&2
   [ "${CI:-}" = "true" ] && exit 70
   exit 77
 fi
@@ -59,6 +62,9 @@ if [ "$(id -u)" -eq 0 ]; then
   # xdg-desktop-portal-wlr has grim write to this fixed file; one left by another user would
   # make every screenshot fail.
   [ -e /tmp/out.png ] && [ "$(stat -c %U /tmp/out.png)" != "$user" ] && rm -f /tmp/out.png
+  # Made by root, readable by the user, who takes it without writing.
+  [ -e "$portal_lock" ] || : >"$portal_lock"
+  chmod 644 "$portal_lock"
   portal_flag=()
   [ $no_portal -eq 1 ] && portal_flag=(--no-portal)
   runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin CI="${CI:-}" TMPDIR=/tmp \
@@ -139,12 +145,15 @@ wayland_socket() { compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]"; }
 wait_for "${pids[0]}" wayland_socket || fail "The headless sway compositor did not start."
 socket=$(compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" | head -n 1)
 export WAYLAND_DISPLAY=${socket##*/}
-# sway for the wlroots portal; GNOME for GTK'"'"'s Access portal, without which
+# sway for the wlroots portal; GNOME for the GTK Access portal, without which
 # xdg-desktop-portal 1.16 offers no Screenshot portal at all.
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway:GNOME NO_AT_BRIDGE=1
-# The background is drawn by swaybg a moment after the output appears; grim sees it once it is.
-wait_for "${pids[0]}" pgrep -u "$(id -u)" -x swaybg || fail "sway started no background."
-sleep 0.5
+# The background is drawn by swaybg a moment after the output appears: wait until the white
+# quadrant is on screen.
+screen_drawn() {
+  [ "$(grim -t ppm -g "1000,600 1x1" - | tail -c 3 | od -An -tx1 | tr -d " \n")" = ffffff ]
+}
+wait_for "${pids[0]}" screen_drawn || fail "sway did not show the test picture."
 
 if [ "$no_portal" -eq 0 ]; then
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME
@@ -166,7 +175,15 @@ fi
 export VELMO_TEST_SCREEN=1280x800
 "$@"
 '
-dbus-run-session ${bus_config[@]+"${bus_config[@]}"} -- bash -c "$inner" with-sway "$dir" "$no_portal" "$@"
+# xdg-desktop-portal-wlr writes every screenshot to the one file /tmp/out.png, which the reader
+# then removes: desktops of two runs at once would take each other's pictures away. The lock is
+# held by this shell alone, so no process of the desktop can keep it past the run.
+if [ $no_portal -eq 0 ]; then
+  [ -e "$portal_lock" ] || : >"$portal_lock"
+  exec 9<"$portal_lock"
+  flock 9
+fi
+dbus-run-session ${bus_config[@]+"${bus_config[@]}"} -- bash -c "$inner" with-sway "$dir" "$no_portal" "$@" 9<&-
 status=$?
 rm -rf "$dir"
 exit "$status"
