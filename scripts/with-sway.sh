@@ -15,7 +15,8 @@
 #   VELMO_TEST_SCREEN        1280x800, the size of the one output
 #
 # The picture on screen is four quadrants: red (#e01010) top left, green (#10c020) top right,
-# blue (#1040e0) bottom left, white bottom right.
+# blue (#1040e0) bottom left, white bottom right. Every window floats at 800 x 600 in the top-left
+# corner, without a border.
 #
 # Exit status: CMD's; 70 when a part of the desktop could not start (its log is printed); 77 when
 # sway or the portals are not installed, unless CI=true, where that is a failure (70) as well.
@@ -85,6 +86,9 @@ convert -size 640x400 xc:'#e01010' xc:'#10c020' +append \( -size 640x400 xc:'#10
 cat >"$dir/sway.conf" <<EOF
 output HEADLESS-1 resolution 1280x800 position 0 0 bg $dir/screen.png stretch
 default_border none
+default_floating_border none
+xwayland disable
+for_window [app_id=".*"] floating enable, resize set 800 600, move position 0 0
 EOF
 
 # The bus of the session: the real one, where the portals are started on demand, or one that

@@ -18,6 +18,7 @@
 
 #include "shell/capture_hidden.h"
 #include "shell/gio_opener.h"
+#include "shell/gtk_test_support.h"
 #include "shell/main_window.h"
 #include "shell/panel.h"
 #include "shell/test_front_end.h"
@@ -26,6 +27,9 @@ namespace velmo::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::run_js;
+using testing::spin_for;
+using testing::spin_until;
 
 fs::path g_home;
 GtkApplication* g_app = nullptr;  // one per process, as GTK wants
@@ -57,55 +61,6 @@ void install_test_opener() {
   for (const char* scheme : {"http", "https", "mailto", "tel"}) {
     mimeapps << "x-scheme-handler/" << scheme << "=velmo-test-opener.desktop\n";
   }
-}
-
-bool spin_until(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-void spin_for(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  spin_until([&] { return std::chrono::steady_clock::now() > end; }, span + std::chrono::seconds(1));
-}
-
-struct JsAnswer {
-  bool done = false;
-  bool ok = false;
-  std::string text;  // JSON of the value, or the error's message
-};
-
-void on_js_done(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* answer = static_cast<JsAnswer*>(data);
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) {
-    answer->ok = true;
-    gchar* json = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_json(value, 0);
-    answer->text = json ? json : "null";
-    g_free(json);
-    g_object_unref(value);
-  } else {
-    answer->text = error ? error->message : "";
-    if (error) g_error_free(error);
-  }
-  answer->done = true;
-}
-
-// Runs an async function body in the page (or in another script world) and waits for it.
-JsAnswer run_js(WebKitWebView* view, const std::string& body, const char* world = nullptr) {
-  JsAnswer answer;
-  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
-                                                 on_js_done, &answer);
-  EXPECT_TRUE(spin_until([&] { return answer.done; })) << body;
-  return answer;
 }
 
 // A plain HTTP server on loopback: the "remote" site and the foreign image.
