@@ -22,6 +22,7 @@ class PortalScreenshot final : public ScreenSource {
   Result<std::vector<DisplayInfo>> list_displays() override;
   Result<PixelView> capture_display(const DisplayInfo& display) override;
   Result<PixelView> capture_window(std::uint64_t native_id) override;
+  bool photographs_windows() const override { return false; }
   // The portal's failures are told in sentences of their own.
   std::string capture_failure(const std::string& detail) const override { return detail; }
 

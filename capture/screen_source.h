@@ -33,6 +33,9 @@ class ScreenSource {
   virtual Result<PixelView> capture_display(const DisplayInfo& display) = 0;
   // `native_id` is the window shell's handle of one of this program's top-level windows.
   virtual Result<PixelView> capture_window(std::uint64_t native_id) = 0;
+  // False where windows cannot be photographed by their handle (a Wayland desktop, even for a
+  // window on Xwayland that has one): then the toolkit draws the program's own window instead.
+  virtual bool photographs_windows() const { return true; }
   // What the user reads when capture_display failed with `detail`. By default the platform's
   // text is wrapped in the advice about the screen-recording permission; a source whose
   // failures are already whole sentences that say what to do hands them on as they are.

@@ -41,8 +41,8 @@ Text capture_own_window(shell::WindowShell& windows, ScreenSource& source, Image
   const auto listed = windows.windows();
   const shell::WindowInfo* own = choose_own_window(listed);
   if (own == nullptr) return capture_screen_now(source, encoder);
-  if (!own->native_id) {
-    // No handle to photograph it by (Wayland): the toolkit draws the window for us instead.
+  if (!own->native_id || !source.photographs_windows()) {
+    // Nothing to photograph it by (Wayland): the toolkit draws the window for us instead.
     Result<shell::WindowPicture> drawn = windows.render_window(own->label);
     if (!drawn) return Text::fail(drawn.error());
     const shell::WindowPicture& image = drawn.value();

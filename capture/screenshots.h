@@ -20,7 +20,7 @@ inline constexpr char kNoScreen[] = "No screen found";
 std::optional<std::size_t> choose_display(const std::vector<DisplayInfo>& displays);
 
 // The main window: not minimised and titled "Velmo Interview…". Photographed by its handle
-// where it has one, drawn by the toolkit where it has none.
+// where it has one and the screen source can use it, drawn by the toolkit otherwise.
 const shell::WindowInfo* choose_own_window(const std::vector<shell::WindowInfo>& windows);
 
 Result<std::string> capture_screen_now(ScreenSource& source, ImageEncoder& encoder);

@@ -150,12 +150,19 @@ TEST_F(CaptureAppWindow, NoLiftAndNoWaitWhenModeIsOffOrTheDesktopCannotProtect) 
   EXPECT_EQ(log, Log{"capture window 7"});
 }
 
-TEST_F(CaptureAppWindow, WithoutAHandleTheToolkitDrawsTheWindowInstead) {
+TEST_F(CaptureAppWindow, WhereTheWindowCannotBePhotographedTheToolkitDrawsIt) {
   shell::store_hidden_flag(false);
   windows.listed[0].native_id.reset();  // as on Wayland
   auto shot = run();
   ASSERT_TRUE(shot) << shot.error();
   EXPECT_EQ(shot.value(), png_of("320x200"));
+  EXPECT_EQ(log, Log{"render main"});
+
+  // On Xwayland the window has an X11 id, but the desktop's screen source cannot use it.
+  log.clear();
+  windows.listed[0].native_id = 7;
+  source.photographs = false;
+  ASSERT_TRUE(run());
   EXPECT_EQ(log, Log{"render main"});
 
   log.clear();

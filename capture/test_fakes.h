@@ -23,6 +23,7 @@ class FakeSource : public ScreenSource {
       Result<std::vector<DisplayInfo>>::ok({{"built-in", 0, 0, 1280, 800, true}});
   std::string capture_error;
   std::function<void()> during_capture;
+  bool photographs = true;
 
   Result<std::vector<DisplayInfo>> list_displays() override { return displays; }
   Result<PixelView> capture_display(const DisplayInfo& display) override {
@@ -31,6 +32,7 @@ class FakeSource : public ScreenSource {
     picture_ = RgbaImage::blank(display.width, display.height);
     return Result<PixelView>::ok(picture_);
   }
+  bool photographs_windows() const override { return photographs; }
   Result<PixelView> capture_window(std::uint64_t id) override {
     log_.push_back("capture window " + std::to_string(id));
     if (during_capture) during_capture();

@@ -32,7 +32,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 user=velmo-wayland
 portal_lock=/tmp/velmo-sway-portal.lock
-wanted=(sway swaybg grim pipewire dbus-run-session convert)
+wanted=(sway swaybg grim pipewire dbus-run-session gdbus convert)
 [ -x /usr/libexec/xdg-desktop-portal ] || wanted+=(/usr/libexec/xdg-desktop-portal)
 for portal in xdg-desktop-portal-wlr xdg-desktop-portal-gtk; do
   [ -x "/usr/libexec/$portal" ] || wanted+=("/usr/libexec/$portal")
@@ -40,7 +40,7 @@ done
 missing=()
 for tool in "${wanted[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "The Wayland tests need ${missing[*]}: install the Debian packages sway, swaybg, grim, pipewire, xdg-desktop-portal, xdg-desktop-portal-wlr, xdg-desktop-portal-gtk and imagemagick (scripts/setup.sh does)." >&2
+  echo "The Wayland tests need ${missing[*]}: install the Debian packages sway, swaybg, grim, pipewire, xdg-desktop-portal, xdg-desktop-portal-wlr, xdg-desktop-portal-gtk, libglib2.0-bin and imagemagick (scripts/setup.sh does)." >&2
   [ "${CI:-}" = "true" ] && exit 70
   exit 77
 fi
