@@ -38,16 +38,12 @@ struct ErrorFree {
     if (error != nullptr) g_error_free(error);
   }
 };
-struct CharFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
 using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using FilePtr = std::unique_ptr<GFile, ObjectUnref>;
 using StreamPtr = std::unique_ptr<GFileInputStream, ObjectUnref>;
 using PixbufPtr = std::unique_ptr<GdkPixbuf, ObjectUnref>;
-using CharPtr = std::unique_ptr<gchar, CharFree>;
 
 bool portal_missing(const GError* error) {
   if (error->domain != G_DBUS_ERROR) return false;
@@ -141,12 +137,12 @@ Result<RgbaImage> load_picture(const std::string& uri) {
     return Result<RgbaImage>::fail("Velmo could not read the screenshot the desktop handed over (" +
                                    std::string(error ? error->message : uri) + "). Try again.");
   }
-  // The portal's copy in the temporary folder is ours to remove: a picture of the interview
-  // should not linger there for anyone to read.
-  const CharPtr path(g_file_get_path(file.get()));
-  const std::string tmp = g_get_tmp_dir();
-  if (path && std::strncmp(path.get(), (tmp + "/").c_str(), tmp.size() + 1) == 0)
-    (void)g_file_delete(file.get(), nullptr, nullptr);
+  // A copy the portal left in the temporary folder itself is ours to remove: a picture of the
+  // interview should not linger there for anyone to read. Anything in a folder below it (or
+  // elsewhere) may be the user's own, and stays.
+  const FilePtr folder(g_file_get_parent(file.get()));
+  const FilePtr tmp(g_file_new_for_path(g_get_tmp_dir()));
+  if (folder && g_file_equal(folder.get(), tmp.get())) (void)g_file_delete(file.get(), nullptr, nullptr);
 
   const PixbufPtr rgba(gdk_pixbuf_add_alpha(loaded.get(), FALSE, 0, 0, 0));
   if (!rgba || gdk_pixbuf_get_bits_per_sample(rgba.get()) != 8) {
