@@ -2,19 +2,20 @@
 
 #include "shell/test_gzip.h"
 
-#include <fstream>
 #include <list>
-#include <sstream>
+#include <string>
 #include <vector>
 
 namespace velmo::shell::testing {
+
+// Written by CMake from shell/bridge/ (test_bridge_scripts.cpp.in).
+extern const char* const kTestPageBridgeJs;
+extern const char* const kTestIsolatedBridgeJs;
+
 namespace {
 
-std::string read_bridge(const char* name) {
-  std::ifstream in(std::string(VELMO_SHELL_SOURCE_DIR) + "/bridge/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string js = text.str();
+std::string bridge_script(const char* source) {
+  std::string js = source;
   for (const auto& [key, value] :
        {std::pair{"@APP_NAME@", "Velmo Interview AI"}, {"@APP_VERSION@", "1.5.3"}}) {
     for (auto at = js.find(key); at != std::string::npos; at = js.find(key))
@@ -45,8 +46,8 @@ const EmbeddedFrontEnd& make_test_front_end(const std::map<std::string, std::str
     const auto& mime = texts.emplace_back(mime_of(path));
     table.push_back(EmbeddedFile{stored_path.c_str(), mime.c_str(), bytes.data(), bytes.size(), ""});
   }
-  const auto& page_js = texts.emplace_back(read_bridge("page_bridge.js"));
-  const auto& isolated_js = texts.emplace_back(read_bridge("isolated_bridge.js"));
+  const auto& page_js = texts.emplace_back(bridge_script(kTestPageBridgeJs));
+  const auto& isolated_js = texts.emplace_back(bridge_script(kTestIsolatedBridgeJs));
   return front_ends.emplace_back(EmbeddedFrontEnd{table, page_js, isolated_js, ""});
 }
 
