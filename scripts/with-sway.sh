@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a Wayland desktop of its own: a headless sway compositor showing a known
-# picture, PipeWire, and the desktop portal with its wlroots back end, all on a private D-Bus
-# session bus and in a private XDG_RUNTIME_DIR.
+# picture, PipeWire, and the desktop portal with its wlroots and GTK back ends, all on a private
+# D-Bus session bus and in a private XDG_RUNTIME_DIR.
 #
 #   scripts/with-sway.sh [--no-portal] CMD [ARGS...]
 #
@@ -45,8 +45,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-# As root: hand everything to the unprivileged user, with a copy of CMD where that user cannot
-# reach the original (a build folder inside a private home, say).
+# As root: hand everything to the unprivileged user, with copies of this script and of CMD where
+# that user cannot reach the originals (a checkout inside a private home, say).
 if [ "$(id -u)" -eq 0 ]; then
   if ! id "$user" >/dev/null 2>&1; then
     useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
@@ -60,6 +60,7 @@ if [ "$(id -u)" -eq 0 ]; then
   if ! runuser -u "$user" -- test -x "$cmd"; then
     cp "$cmd" "$scratch/" && cmd="$scratch/$(basename "$cmd")"
   fi
+  cp "$here/with-sway.sh" "$scratch/with-sway.sh" || exit 70
   # xdg-desktop-portal-wlr has grim write to this fixed file; one left by another user would
   # make every screenshot fail.
   [ -e /tmp/out.png ] && [ "$(stat -c %U /tmp/out.png)" != "$user" ] && rm -f /tmp/out.png
@@ -69,7 +70,7 @@ if [ "$(id -u)" -eq 0 ]; then
   portal_flag=()
   [ $no_portal -eq 1 ] && portal_flag=(--no-portal)
   runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin CI="${CI:-}" TMPDIR=/tmp \
-    "$here/with-sway.sh" "${portal_flag[@]}" "$cmd" "$@"
+    "$scratch/with-sway.sh" "${portal_flag[@]}" "$cmd" "$@"
   exit $?
 fi
 
