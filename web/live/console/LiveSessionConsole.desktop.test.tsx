@@ -89,7 +89,7 @@ describe('listening in the desktop app', () => {
     expect(form.get('audio')).toMatchObject({ name: 'speech.wav', type: 'audio/wav' });
     expect(form.get('voice')).toBeNull();
     expect(await bodiesSentTo('/transcript')).toEqual([
-      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'auto' },
+      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'auto', client_id: expect.any(String) },
     ]);
     expect(await screen.findByText('What is a mutex?')).toBeInTheDocument();
 
@@ -119,14 +119,21 @@ describe('listening in the desktop app', () => {
         ],
       },
       [
-        { speaker: 'user', text: 'I used a lock.', answer: 'auto' },
-        { speaker: 'interviewer', text: 'Why a lock?', answer: 'auto' },
+        { speaker: 'user', text: 'I used a lock.', answer: 'auto', client_id: expect.any(String) },
+        { speaker: 'interviewer', text: 'Why a lock?', answer: 'auto', client_id: expect.any(String) },
       ],
     ],
     [
       'only text: one line under the speaker the microphone gave',
       { text: ' Tell me about yourself. ' },
-      [{ speaker: 'interviewer', text: 'Tell me about yourself.', answer: 'auto' }],
+      [
+        {
+          speaker: 'interviewer',
+          text: 'Tell me about yourself.',
+          answer: 'auto',
+          client_id: expect.any(String),
+        },
+      ],
     ],
   ])('posts what transcription returned, for %s', async (_, reply, expected) => {
     const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });

@@ -26,13 +26,14 @@ export function LiveSessionConsole() {
   const [platform] = useState(livePlatform);
   const [notice, setNotice] = useState('');
   const [activeTab, setActiveTab] = useState<ConsoleTab>('answers');
-  const { view, dispatch, loadError, toggleAutoAnswer } = useSessionState(id, setNotice);
+  const { view, dispatch, loadError, reachedAt, toggleAutoAnswer } = useSessionState(id, setNotice);
   const { session, lines, answers, ended, elapsed } = view;
   const listening = useListening({
     id,
     platform,
     language: session?.language || 'en',
     ended,
+    reachedAt,
     dispatch,
     setNotice,
   });
@@ -55,6 +56,7 @@ export function LiveSessionConsole() {
     setNotice,
     stopListening: listening.stopListening,
     lastWordsWithin: listening.lastWordsWithin,
+    discardWaiting: listening.discardWaiting,
     closePanel: panel.closePanel,
   });
   const layout = useWindowLayout();
@@ -117,6 +119,7 @@ export function LiveSessionConsole() {
       <Banners
         meetings={listening.listening || ended ? [] : meetings}
         notice={notice}
+        waiting={listening.waiting}
         onCloseNotice={() => setNotice('')}
       />
       {narrow && (
