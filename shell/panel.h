@@ -16,7 +16,7 @@ std::string sanitise_panel_id(std::string_view session_id);
 
 WindowSpec panel_window_spec(std::string_view session_id, bool protect);
 
-// open_panel, close_panel and is_panel_open.
+// open_panel, close_panel, is_panel_open, and announce_answer, which broadcasts "answer-ready".
 void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events);
 
 }  // namespace velmo::shell

@@ -341,6 +341,31 @@ describe('the desktop controls', () => {
     expect(shell.calls('close_panel')).toHaveLength(1);
   });
 
+  it('tells the panel of each new answer once, as soon as the console has it', async () => {
+    const shell = desktopShell({ announce_answer: () => null });
+    const earlier = answerRecord('What is a heap?', 'A tree.');
+    const held = serveSession({ ...openSession(), answers: [earlier] });
+    const typed = answerRecord('What is a mutex?', 'A lock.');
+    server.use(
+      http.post(sessionPath('/transcript'), () => {
+        held.answers.unshift(typed);
+        return HttpResponse.json(
+          { success: true, transcript: lineRecord('interviewer', 'What is a mutex?'), answer: typed },
+          { status: 201 },
+        );
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Type a question'), 'What is a mutex?{Enter}');
+    expect(await screen.findByText('A lock.')).toBeInTheDocument();
+    await user.type(screen.getByLabelText('Type a question'), 'x');
+    expect(shell.calls('announce_answer')).toEqual([
+      { sessionId: '7', answer: earlier },
+      { sessionId: '7', answer: typed },
+    ]);
+  });
+
   it('answers a screenshot question, or shows the capture error as the shell put it', async () => {
     let failing = true;
     desktopShell({

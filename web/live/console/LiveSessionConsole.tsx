@@ -2,6 +2,7 @@ import { useCallback, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
 import { formatClock } from './formatClock';
+import { useAnswerToPanel } from './hooks/useAnswerToPanel';
 import { useEndAndExtend } from './hooks/useEndAndExtend';
 import { useHiddenFromShare } from './hooks/useHiddenFromShare';
 import { useListening } from './hooks/useListening';
@@ -48,6 +49,7 @@ export function LiveSessionConsole() {
     onAsked: showAnswers,
   });
   const panel = usePanel(id, platform, setNotice);
+  useAnswerToPanel(id, platform, answers[0]);
   const meetings = useMeetings(platform);
   const hidden = useHiddenFromShare(setNotice);
   const end = useEndAndExtend({
