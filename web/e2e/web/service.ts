@@ -68,6 +68,7 @@ export interface RunningService {
   origin: string;
   email: string;
   password: string;
+  pid: number;
   /** Ends the service and removes its data folder. */
   stop(): void;
   /** Ends the service and keeps its data folder, for `restart`. */
@@ -116,6 +117,7 @@ export function startService(
         origin: `http://127.0.0.1:${port}`,
         email: demo[1],
         password: readFileSync(demo[2], 'utf8').trim(),
+        pid: child.pid ?? 0,
         stop,
         halt,
         restart,
