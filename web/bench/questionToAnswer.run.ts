@@ -51,6 +51,7 @@ interface Parts {
   asked: string;
   heard: string;
   total: number;
+  fromLastVoiced: number;
   toTranscription: number;
   lastVoicedToTranscription: number;
   upload: number;
@@ -65,6 +66,7 @@ interface Parts {
 
 const PARTS: [keyof Omit<Parts, 'asked' | 'heard'>, string][] = [
   ['total', '**end of speech to answer in the console**'],
+  ['fromLastVoiced', 'last voiced chunk arrived to answer in the console'],
   ['toTranscription', 'end of speech to the start of the transcription that is used'],
   ['lastVoicedToTranscription', '  of which: last voiced chunk arrived to that start'],
   ['upload', 'upload of the WAV (same bytes to a missing session)'],
@@ -123,6 +125,7 @@ function partsOf(
   return {
     heard: shown.question,
     total: shown.at - spokenEnd,
+    fromLastVoiced: shown.at - lastVoiced.at,
     toTranscription: transcribe.start - spokenEnd,
     lastVoicedToTranscription: transcribe.start - lastVoiced.at,
     transcribeMs: transcribe.end - transcribe.start,
