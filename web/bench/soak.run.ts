@@ -91,11 +91,15 @@ function playIntoMic(spoken: SpokenQuestion): Promise<void> {
 /** Counts in the page, and nothing kept per event, so the probe does not grow with the run. */
 async function installCounter(app: DesktopSession): Promise<void> {
   await app.run(`
-    const counts = { chunks: {}, firstChunk: {}, posted: 0, postFailed: 0 };
+    const counts = { chunks: {}, seconds: {}, firstChunk: {}, posted: 0, postFailed: 0 };
     window.__velmoSoak = counts;
     window.velmoShell.listen('audio-chunk', (payload) => {
-      counts.chunks[payload.source] = (counts.chunks[payload.source] || 0) + 1;
-      if (!counts.firstChunk[payload.source]) counts.firstChunk[payload.source] = Date.now();
+      const source = payload.source;
+      counts.chunks[source] = (counts.chunks[source] || 0) + 1;
+      // A chunk holds at least half a second, more when the sound server hands it over late.
+      const samples = Math.floor(((payload.pcm || '').length * 3) / 4 / 2);
+      counts.seconds[source] = (counts.seconds[source] || 0) + samples / payload.rate;
+      if (!counts.firstChunk[source]) counts.firstChunk[source] = Date.now();
     });
     const original = window.fetch.bind(window);
     window.fetch = async (input, init) => {
@@ -113,6 +117,7 @@ async function installCounter(app: DesktopSession): Promise<void> {
 
 interface Counts {
   chunks: Record<string, number>;
+  seconds: Record<string, number>;
   firstChunk: Record<string, number>;
   posted: number;
   postFailed: number;
@@ -148,7 +153,7 @@ it.skipIf(!MINUTES)(
       let nextSample = start;
       const totals: { minute: number; velmo: number; web: number; assistant: number }[] = [];
       log(
-        '| minute | velmo kB | web processes kB | velmo-assistant kB | chunks system / mic (expected) | lines played / posted / held |',
+        '| minute | velmo kB | web processes kB | velmo-assistant kB | chunks system / mic (sound received of wall time) | lines played / posted / held |',
       );
       log('|---|---|---|---|---|---|');
       while (Date.now() - start < MINUTES * 60_000) {
@@ -165,12 +170,14 @@ it.skipIf(!MINUTES)(
           const web = tree.filter(({ name }) => name !== 'velmo').reduce((s, p) => s + privateKb(p.pid), 0);
           const assistant = privateKb(service.pid);
           const counts = await app.run<Counts>('return window.__velmoSoak;');
-          const expected = (source: string) =>
-            counts.firstChunk[source] ? Math.floor((Date.now() - counts.firstChunk[source]) / 500) : 0;
+          // Seconds of sound received against the seconds since the source's first chunk (which
+          // already held half a second).
+          const heard = (source: string) =>
+            `${(counts.seconds[source] ?? 0).toFixed(1)} s of ${counts.firstChunk[source] ? ((Date.now() - counts.firstChunk[source]) / 1000 + 0.5).toFixed(1) : 0} s`;
           const held = (await fetchSession(service, token, id)).transcripts.length;
           totals.push({ minute, velmo, web, assistant });
           log(
-            `| ${minute} | ${velmo} | ${web} | ${assistant} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${expected('system')} / ${expected('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
+            `| ${minute} | ${velmo} | ${web} | ${assistant} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
           );
           nextSample += 60_000;
         }
