@@ -17,6 +17,7 @@ constexpr std::string_view kNotFound =
     "This interview session was not found. Open it again from your dashboard.";
 constexpr std::string_view kOver = "This interview session has ended. Extend it or start a new interview.";
 constexpr std::size_t kMaxLineChars = 10000;
+constexpr std::size_t kMaxClientIdChars = 100;
 
 std::string route(const char* suffix) { return std::string(kSessionPath) + suffix; }
 
@@ -114,15 +115,42 @@ void post_transcript(Context& ctx, const httplib::Request& req, httplib::Respons
   }
   if (mode != "auto" && mode != "now") return send_error(res, 422, "Send the answer mode as auto or now.");
   if (text.empty()) return send_error(res, 422, "The line is empty. Send the words that were said.");
+  auto client_id = text_field(*body, "client_id", kMaxClientIdChars, "the line's client id");
+  if (!client_id) return send_error(res, 422, client_id.error());
+  std::optional<std::string> key = client_id.value();
+  if (key && key->empty()) key.reset();
+
+  // A retry of a post whose reply was lost: the line is there already, so is its answer. It is
+  // answered even once the session is over, since the line was made while it was open.
+  if (key) {
+    auto known = ctx.store.with([&](Db& db) -> std::optional<json> {
+      auto line = find_line_by_client_id(db, session->id, *key);
+      if (!line) return std::nullopt;
+      json reply = {{"success", true}, {"transcript", line_json(*line)}};
+      if (auto answer = first_answer_to(db, session->id, line->id)) reply["answer"] = answer_json(*answer);
+      return reply;
+    });
+    if (known) return send_json(res, 200, *known);
+  }
   if (session->over(now_ms())) return send_error(res, 409, kOver);
 
   bool question = is_question(text);
   bool answer_now = should_answer(mode, question, session->auto_answer);
   AnswerContext context;
-  Line line = ctx.store.with([&](Db& db) {
+  std::optional<Line> made = ctx.store.with([&](Db& db) -> std::optional<Line> {
+    // Two copies of one post racing each other: the second finds the first's line here.
+    if (key && find_line_by_client_id(db, session->id, *key)) return std::nullopt;
     if (answer_now) context = answer_context(db, *session, ctx.config.language_model);
-    return insert_line(db, session->id, speaker, text, question);
+    return insert_line(db, session->id, speaker, text, question, key);
   });
+  if (!made) {
+    json reply = ctx.store.with([&](Db& db) {
+      auto line = find_line_by_client_id(db, session->id, *key);
+      return json{{"success", true}, {"transcript", line_json(*line)}};
+    });
+    return send_json(res, 200, reply);
+  }
+  const Line& line = *made;
   json reply = {{"success", true}, {"transcript", line_json(line)}};
   if (answer_now) {
     std::string written = compose_answer(context, text);

@@ -138,6 +138,39 @@ TEST_F(SessionTest, SessionPastItsLimitAnswers409UntilExtended) {
   EXPECT_TRUE(last["detail"].is_string());
 }
 
+// A post whose reply was lost is sent again with the same client id: the service keeps one line
+// and answers the retry with the line and answer it already made, even once the session is over.
+TEST_F(SessionTest, ALineRetriedWithItsClientIdIsKeptOnce) {
+  std::string token = sign_in_demo();
+  json session = create(token)["session"];
+  json question = {{"speaker", "interviewer"}, {"text", "Why this company?"}, {"client_id", "k1.0"}};
+  json first = post_json(path(session, "/transcript"), token, question, 201);
+  ASSERT_TRUE(first["answer"].is_object());
+  json retried = post_json(path(session, "/transcript"), token, question, 200);
+  EXPECT_EQ(retried["transcript"]["id"], first["transcript"]["id"]);
+  EXPECT_EQ(retried["answer"]["id"], first["answer"]["id"]);
+
+  // The key belongs to one session; another session's line with the same key is its own.
+  json other = create(token)["session"];
+  json elsewhere = post_json(path(other, "/transcript"), token, question, 201);
+  EXPECT_NE(elsewhere["transcript"]["id"], first["transcript"]["id"]);
+
+  post_json(path(session, "/transcript"), token, {{"text", "Go on."}, {"client_id", "k2.0"}}, 201);
+  post_json(path(session, "/close"), token, json::object(), 200);
+  json late = post_json(path(session, "/transcript"), token, question, 200);
+  EXPECT_EQ(late["transcript"]["id"], first["transcript"]["id"]);
+  post_json(path(session, "/transcript"), token, {{"text", "New?"}, {"client_id", "k3.0"}}, 409);
+
+  json fetched = get_json(path(session), token, 200);
+  ASSERT_EQ(fetched["transcripts"].size(), 2u);
+  EXPECT_EQ(fetched["transcripts"][0]["message"], "Why this company?");
+  EXPECT_EQ(fetched["answers"].size(), 1u);
+
+  for (const json& bad : {json(42), json(std::string(200, 'x'))}) {
+    post_json(path(other, "/transcript"), token, {{"text", "Hello."}, {"client_id", bad}}, 422);
+  }
+}
+
 TEST_F(SessionTest, AnotherUsersSessionIsNotFound) {
   std::string mine = sign_in_demo();
   std::string theirs = sign_in_other();

@@ -106,13 +106,33 @@ nlohmann::json answer_json(const Answer& answer) {
   return j;
 }
 
-Line insert_line(Db& db, std::int64_t session_id, std::string speaker, std::string message,
-                 bool is_question) {
+Line insert_line(Db& db, std::int64_t session_id, std::string speaker, std::string message, bool is_question,
+                 const std::optional<std::string>& client_id) {
   Line line{0, std::move(speaker), std::move(message), is_question, now_ms()};
-  db.run("INSERT INTO lines (session_id, speaker, message, is_question, created_at) VALUES (?, ?, ?, ?, ?)",
-         session_id, line.speaker, line.message, line.is_question, line.created_at);
+  db.run(
+      "INSERT INTO lines (session_id, speaker, message, is_question, created_at, client_id) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      session_id, line.speaker, line.message, line.is_question, line.created_at, client_id);
   line.id = db.last_insert_id();
   return line;
+}
+
+std::optional<Line> find_line_by_client_id(Db& db, std::int64_t session_id, const std::string& client_id) {
+  auto stmt = db.query(
+      "SELECT id, speaker, message, is_question, created_at FROM lines WHERE session_id = ? AND client_id = "
+      "?",
+      session_id, client_id);
+  if (!stmt.step()) return std::nullopt;
+  return Line{stmt.integer(0), stmt.text(1), stmt.text(2), stmt.integer(3) != 0, stmt.integer(4)};
+}
+
+std::optional<Answer> first_answer_to(Db& db, std::int64_t session_id, std::int64_t line_id) {
+  auto stmt = db.query(
+      "SELECT id, transcript_id, question, answer, created_at FROM answers "
+      "WHERE session_id = ? AND transcript_id = ? ORDER BY id LIMIT 1",
+      session_id, line_id);
+  if (!stmt.step()) return std::nullopt;
+  return Answer{stmt.integer(0), stmt.optional_integer(1), stmt.text(2), stmt.text(3), stmt.integer(4)};
 }
 
 Answer insert_answer(Db& db, std::int64_t session_id, std::optional<std::int64_t> transcript_id,

@@ -68,7 +68,12 @@ struct Answer {
 nlohmann::json line_json(const Line& line);
 nlohmann::json answer_json(const Answer& answer);
 
-Line insert_line(Db& db, std::int64_t session_id, std::string speaker, std::string message, bool is_question);
+Line insert_line(Db& db, std::int64_t session_id, std::string speaker, std::string message, bool is_question,
+                 const std::optional<std::string>& client_id = std::nullopt);
+// The line that a post with this client id already made in the session, and the answer made
+// with it, if any: a retried post gets these instead of a second line.
+std::optional<Line> find_line_by_client_id(Db& db, std::int64_t session_id, const std::string& client_id);
+std::optional<Answer> first_answer_to(Db& db, std::int64_t session_id, std::int64_t line_id);
 Answer insert_answer(Db& db, std::int64_t session_id, std::optional<std::int64_t> transcript_id,
                      std::string question, std::string answer);
 std::optional<Line> find_line(Db& db, std::int64_t session_id, std::int64_t line_id);

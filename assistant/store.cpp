@@ -58,7 +58,8 @@ CREATE TABLE IF NOT EXISTS lines (
   speaker TEXT NOT NULL,
   message TEXT NOT NULL,
   is_question INTEGER NOT NULL,
-  created_at INTEGER NOT NULL
+  created_at INTEGER NOT NULL,
+  client_id TEXT
 );
 CREATE INDEX IF NOT EXISTS lines_session ON lines(session_id);
 CREATE TABLE IF NOT EXISTS answers (
@@ -104,6 +105,13 @@ void add_missing_columns(Db& db) {
   while (columns.step()) has_family = has_family || columns.text(0) == "family";
   if (!has_family) db.exec("ALTER TABLE tokens ADD COLUMN family TEXT NOT NULL DEFAULT ''");
   db.exec("CREATE INDEX IF NOT EXISTS tokens_family ON tokens(family)");
+  bool has_client_id = false;
+  auto line_columns = db.query("SELECT name FROM pragma_table_info('lines')");
+  while (line_columns.step()) has_client_id = has_client_id || line_columns.text(0) == "client_id";
+  if (!has_client_id) db.exec("ALTER TABLE lines ADD COLUMN client_id TEXT");
+  db.exec(
+      "CREATE UNIQUE INDEX IF NOT EXISTS lines_client_id ON lines(session_id, client_id) "
+      "WHERE client_id IS NOT NULL");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ const std::vector<std::string>& CommandTable::known_names() {
       "detect_active_meetings",
       "capture_screen",
       "capture_app_window",
+      "announce_answer",
   };
   return names;
 }

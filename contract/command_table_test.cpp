@@ -5,9 +5,9 @@
 namespace velmo::shell {
 namespace {
 
-TEST(CommandTable, KnowsThirteenCommandsThatSayTheyAreMissingUntilBuilt) {
+TEST(CommandTable, KnowsFourteenCommandsThatSayTheyAreMissingUntilBuilt) {
   const auto table = CommandTable::with_placeholders();
-  ASSERT_EQ(CommandTable::known_names().size(), 13u);
+  ASSERT_EQ(CommandTable::known_names().size(), 14u);
   for (const auto& name : CommandTable::known_names()) {
     const Command* command = table.find(name);
     ASSERT_NE(command, nullptr) << name;

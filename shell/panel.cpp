@@ -95,6 +95,20 @@ void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmi
 
   table.add("is_panel_open", CommandThread::worker,
             [&windows](const Json&) { return CommandResult::ok(windows.has_window(kPanelLabel)); });
+
+  // The console tells the panel of a new answer at once instead of leaving it to the panel's
+  // next poll. Every window hears it; each page keeps only its own session's.
+  table.add("announce_answer", CommandThread::main, [&events](const Json& args) {
+    const auto session_id = required_string(args, "sessionId", "announce_answer");
+    if (!session_id) return CommandResult::fail(session_id.error());
+    const auto answer = args.find("answer");
+    if (answer == args.end() || !answer->is_object()) {
+      return CommandResult::fail(
+          "The command announce_answer needs the argument answer as an answer record. Reload the window.");
+    }
+    events.emit("answer-ready", Json{{"session_id", session_id.value()}, {"answer", *answer}});
+    return CommandResult::ok(nullptr);
+  });
 }
 
 }  // namespace velmo::shell

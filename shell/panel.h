@@ -19,8 +19,9 @@ std::string sanitise_panel_id(std::string_view session_id);
 
 WindowSpec panel_window_spec(std::string_view session_id, bool protect);
 
-// open_panel, close_panel and is_panel_open. open_panel answers null, or kPanelNotOnTop for the
-// first panel opened on a desktop that will not keep it on top.
+// open_panel, close_panel, is_panel_open, and announce_answer, which broadcasts "answer-ready".
+// open_panel answers null, or kPanelNotOnTop for the first panel opened on a desktop that will not
+// keep it on top.
 void register_panel_commands(CommandTable& table, WindowShell& windows, EventEmitter& events);
 
 }  // namespace velmo::shell

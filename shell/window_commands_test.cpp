@@ -140,5 +140,21 @@ TEST_F(WindowCommands, WhereThePanelCannotStayOnTopTheFirstOpeningSaysSoAndLater
   EXPECT_EQ(call("open_panel", {{"sessionId", "b2"}}).value(), nullptr);  // told once is enough
 }
 
+TEST_F(WindowCommands, AnnounceAnswerBroadcastsTheSessionsNewAnswer) {
+  const Json answer = {{"id", 12}, {"question", "Why us?"}, {"answer", "Because."}};
+  ASSERT_TRUE(call("announce_answer", {{"sessionId", "7"}, {"answer", answer}}));
+  ASSERT_EQ(events.events.size(), 1u);
+  EXPECT_EQ(events.events[0].first, "answer-ready");
+  EXPECT_EQ(Json::parse(events.events[0].second), (Json{{"session_id", "7"}, {"answer", answer}}));
+
+  for (const Json& wrong : {Json{{"answer", answer}}, Json{{"sessionId", "7"}, {"answer", "Because."}},
+                            Json{{"sessionId", "7"}}}) {
+    const auto refused = call("announce_answer", wrong);
+    ASSERT_FALSE(refused) << wrong;
+    EXPECT_NE(refused.error().find("announce_answer"), std::string::npos);
+  }
+  EXPECT_EQ(events.events.size(), 1u);
+}
+
 }  // namespace
 }  // namespace velmo::shell

@@ -5,7 +5,8 @@
 //   scripts/with-xvfb.sh scripts/pulse-harness.sh bash -c \
 //     'cd web && npx vitest run --config bench/vitest.bench.config.ts questionToAnswer'
 //
-// with VELMO_BINARY and VELMO_ASSISTANT set to a full build's binaries.
+// with VELMO_BINARY and VELMO_ASSISTANT set to a full build's binaries, and VELMO_BEFORE_BUILD to
+// the build folder of another version, whose ten questions then go first, for figures side by side.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -50,26 +51,32 @@ interface Parts {
   asked: string;
   heard: string;
   total: number;
-  silenceWait: number;
-  lastVoicedToCut: number;
+  fromLastVoiced: number;
+  toTranscription: number;
+  lastVoicedToTranscription: number;
   upload: number;
   transcription: number;
+  afterTranscription: number;
   post: number;
   answer: number;
   render: number;
+  panel: number;
   poll: number;
 }
 
 const PARTS: [keyof Omit<Parts, 'asked' | 'heard'>, string][] = [
   ['total', '**end of speech to answer in the console**'],
-  ['silenceWait', 'silence wait (end of speech to upload start)'],
-  ['lastVoicedToCut', '  of which: last voiced chunk arrived to upload start'],
+  ['fromLastVoiced', 'last voiced chunk arrived to answer in the console'],
+  ['toTranscription', 'end of speech to the start of the transcription that is used'],
+  ['lastVoicedToTranscription', '  of which: last voiced chunk arrived to that start'],
   ['upload', 'upload of the WAV (same bytes to a missing session)'],
   ['transcription', 'transcription (transcribe call less the upload)'],
+  ['afterTranscription', "transcription's end to the post (the rest of the pause rule)"],
   ['post', 'transcript post, answer written inside it'],
   ['answer', '  of which: the answer (post less a post without one)'],
   ['render', 'post reply to the answer card on screen'],
-  ['poll', "post reply to the end of the next 2 s poll (the panel's wait)"],
+  ['panel', 'post reply to the "answer-ready" broadcast heard in a window'],
+  ['poll', "post reply to the end of the next 2 s poll (the panel's wait without it)"],
 ];
 
 function median(values: number[]): number {
@@ -100,15 +107,17 @@ function partsOf(
   spokenEnd: number,
   shown: { at: number; question: string },
 ): Omit<Parts, 'asked' | 'upload' | 'transcription' | 'answer'> & { transcribeMs: number; postMs: number } {
-  const transcribe = probe.requests.find(
-    (r) => r.path.endsWith('/transcribe') && r.start >= spokenEnd - 500,
-  )!;
   const post = probe.requests.find(
-    (r) => r.method === 'POST' && r.path.endsWith('/transcript') && r.start >= transcribe.end,
+    (r) => r.method === 'POST' && r.path.endsWith('/transcript') && r.start >= spokenEnd - 500,
   )!;
+  // An early transcription starts at the first quiet chunk; the one used is the last before the post.
+  const transcribe = probe.requests
+    .filter((r) => r.path.endsWith('/transcribe') && r.start >= spokenEnd - 500 && r.end <= post.start)
+    .pop()!;
   const poll = probe.requests.find(
     (r) => r.method === 'GET' && /\/sessions\/[^/]+$/.test(r.path) && r.start >= post.end,
-  )!;
+  );
+  const told = probe.announced.find((entry) => entry.at >= post.end);
   const voiced = probe.chunks.filter(
     (c) => c.source === 'system' && c.rms > 0.01 && c.at <= transcribe.start,
   );
@@ -116,23 +125,46 @@ function partsOf(
   return {
     heard: shown.question,
     total: shown.at - spokenEnd,
-    silenceWait: transcribe.start - spokenEnd,
-    lastVoicedToCut: transcribe.start - lastVoiced.at,
+    fromLastVoiced: shown.at - lastVoiced.at,
+    toTranscription: transcribe.start - spokenEnd,
+    lastVoicedToTranscription: transcribe.start - lastVoiced.at,
     transcribeMs: transcribe.end - transcribe.start,
+    afterTranscription: post.start - transcribe.end,
     postMs: post.end - post.start,
     post: post.end - post.start,
     render: shown.at - post.end,
+    panel: told ? told.at - post.end : NaN,
     poll: poll ? poll.end - post.end : NaN,
   };
 }
 
-const why = await interviewMissing();
+interface Build {
+  name: string;
+  velmo: string;
+  assistant: string;
+}
 
-it.skipIf(why !== '')(`question to answer in the desktop app${why ? ` (skipped: ${why})` : ''}`, async () => {
+/** The builds to compare: the one under test, and the one of $VELMO_BEFORE_BUILD when set. */
+function builds(): Build[] {
+  const now = { name: 'now', velmo: findVelmo()!, assistant: findAssistant()! };
+  const before = process.env.VELMO_BEFORE_BUILD;
+  if (!before) return [now];
+  return [
+    {
+      name: 'before',
+      velmo: join(before, 'shell/velmo'),
+      assistant: join(before, 'assistant/velmo-assistant'),
+    },
+    now,
+  ];
+}
+
+/** Ten questions in one build of the app with its own velmo-assistant. */
+async function measure(build: Build): Promise<{ rows: Parts[]; missed: string[] }> {
   const home = makeHome();
   const work = mkdtempSync(join(tmpdir(), 'velmo-bench-q2a-'));
-  const service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-  const app = await DesktopSession.open(findVelmo()!, home);
+  const service = await startService(build.assistant, SERVICE_PORT, anyWebRoot());
+  const app = await DesktopSession.open(build.velmo, home);
   try {
     await signIn(app, service);
     await startInterview(app, service, 'Question to answer');
@@ -169,28 +201,47 @@ it.skipIf(why !== '')(`question to answer in the desktop app${why ? ` (skipped: 
       });
       await wait(1000);
     }
-
-    const lines = [
-      `| Part (ms) | median | min | max |`,
-      `|---|---|---|---|`,
-      ...PARTS.map(([key, label]) => {
-        const values = rows.map((row) => row[key]).filter((v) => !Number.isNaN(v));
-        const show = (v: number) => Math.round(v).toString();
-        return `| ${label} | ${show(median(values))} | ${show(Math.min(...values))} | ${show(Math.max(...values))} |`;
-      }),
-    ];
-    console.log(
-      [
-        `${rows.length} of ${QUESTIONS.length} questions answered${missed.length ? `; not taken as questions: ${missed.join(' / ')}` : ''}`,
-        ...rows.map((row) => `  ${row.asked} -> "${row.heard}": ${Math.round(row.total)} ms`),
-        ...lines,
-      ].join('\n'),
-    );
-    expect(rows.length).toBeGreaterThanOrEqual(5);
+    return { rows, missed };
   } finally {
     await app.close();
     service.stop();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   }
-});
+}
+
+const why = await interviewMissing();
+
+it.skipIf(why !== '')(
+  `question to answer in the desktop app${why ? ` (skipped: ${why})` : ''}`,
+  async () => {
+    const runs: { build: Build; rows: Parts[]; missed: string[] }[] = [];
+    for (const build of builds()) runs.push({ build, ...(await measure(build)) });
+
+    const show = (v: number) => (Number.isNaN(v) ? '–' : Math.round(v).toString());
+    const stats = (rows: Parts[], key: keyof Omit<Parts, 'asked' | 'heard'>) => {
+      const values = rows.map((row) => row[key]).filter((v) => !Number.isNaN(v));
+      return values.length === 0
+        ? '– | –'
+        : `${show(median(values))} | ${show(Math.min(...values))}–${show(Math.max(...values))}`;
+    };
+    const lines = [
+      `| Part (ms) | ${runs.map(({ build }) => `${build.name} median | ${build.name} range`).join(' | ')} |`,
+      `|---|${runs.map(() => '---|---').join('|')}|`,
+      ...PARTS.map(
+        ([key, label]) => `| ${label} | ${runs.map(({ rows }) => stats(rows, key)).join(' | ')} |`,
+      ),
+    ];
+    console.log(
+      [
+        ...runs.flatMap(({ build, rows, missed }) => [
+          `${build.name}: ${rows.length} of ${QUESTIONS.length} questions answered${missed.length ? `; not taken as questions: ${missed.join(' / ')}` : ''}`,
+          ...rows.map((row) => `  ${row.asked} -> "${row.heard}": ${Math.round(row.total)} ms`),
+        ]),
+        ...lines,
+      ].join('\n'),
+    );
+    for (const { rows } of runs) expect(rows.length).toBeGreaterThanOrEqual(5);
+  },
+  900_000,
+);

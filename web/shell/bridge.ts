@@ -46,6 +46,8 @@ export interface ShellCommands {
   capture_screen: { args: NoArgs; result: string };
   /** Base64 of a PNG file. */
   capture_app_window: { args: NoArgs; result: string };
+  /** Broadcasts "answer-ready" to every window. */
+  announce_answer: { args: { sessionId: string; answer: object }; result: null };
 }
 
 /** Every event the shell sends to the windows, with its payload. */
@@ -53,6 +55,8 @@ export interface ShellEvents {
   'audio-chunk': AudioChunk;
   'panel-opened': null;
   'panel-closed': null;
+  /** A session's newest answer, as the console learnt of it. */
+  'answer-ready': { session_id: string; answer: unknown };
 }
 
 export type ShellCommand = keyof ShellCommands;

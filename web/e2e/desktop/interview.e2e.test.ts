@@ -29,7 +29,9 @@ import {
   signIn,
   speak,
   startInterview,
+  until,
   wait,
+  windowsNamed,
 } from './interviewDriver';
 
 const skip = skipWhenMissing('desktop interview end-to-end test', await interviewMissing());
@@ -39,28 +41,6 @@ const skip = skipWhenMissing('desktop interview end-to-end test', await intervie
 const SPOKEN = 'What is your biggest weakness?';
 const KEY_WORDS = /\b(biggest|weakness)\b/i;
 const TYPED = 'How do you keep a deploy from taking the service down?';
-
-function windowsNamed(name: string): string[] {
-  try {
-    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
-
-async function until<T>(
-  look: () => Promise<T | null | undefined | false>,
-  what: string,
-  ms = 30_000,
-): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const found = await look();
-    if (found) return found;
-    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}.`);
-    await wait(100);
-  }
-}
 
 describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', () => {
   const home = makeHome();

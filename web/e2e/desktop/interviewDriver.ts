@@ -8,7 +8,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { By, until, type WebElement } from 'selenium-webdriver';
+import { By, until as webUntil, type WebElement } from 'selenium-webdriver';
 
 import { findAssistant, newSession, type RunningService, webDir } from '../web/service';
 import { type DesktopSession, findVelmo, hasWebDriver } from './desktopApp';
@@ -128,6 +128,30 @@ export function recordingStreams(): number {
 
 export const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
+/** Looks every 100 ms until `look` finds something, for at most `ms`. */
+export async function until<T>(
+  look: () => Promise<T | null | undefined | false>,
+  what: string,
+  ms = 30_000,
+): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const found = await look();
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}.`);
+    await wait(100);
+  }
+}
+
+/** The X windows whose title matches `name`. */
+export function windowsNamed(name: string): string[] {
+  try {
+    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
 /** Removes the app's home once its web helpers, which end after it, stop writing their caches. */
 export async function removeHome(home: string): Promise<void> {
   for (let attempt = 0; ; attempt += 1) {
@@ -143,7 +167,7 @@ export async function removeHome(home: string): Promise<void> {
 
 export function button(app: DesktopSession, text: string): Promise<WebElement> {
   return app.driver.wait(
-    until.elementLocated(By.xpath(`//button[normalize-space(.)='${text}']`)),
+    webUntil.elementLocated(By.xpath(`//button[normalize-space(.)='${text}']`)),
     20_000,
     `no "${text}" button appeared`,
   );
@@ -151,7 +175,11 @@ export function button(app: DesktopSession, text: string): Promise<WebElement> {
 
 /** Signs in on the sign-in screen with the demo account, as a user types it. */
 export async function signIn(app: DesktopSession, service: RunningService): Promise<void> {
-  const email = await app.driver.wait(until.elementLocated(By.id('si-email')), 30_000, 'no sign-in screen');
+  const email = await app.driver.wait(
+    webUntil.elementLocated(By.id('si-email')),
+    30_000,
+    'no sign-in screen',
+  );
   await email.sendKeys(service.email);
   await app.driver.findElement(By.id('si-password')).sendKeys(service.password);
   await app.driver.findElement(By.css('form.ve-signin-form button[type=submit]')).click();
@@ -172,7 +200,7 @@ export async function startInterview(
   service: RunningService,
   title: string,
 ): Promise<string> {
-  const form = await app.driver.wait(until.elementLocated(By.id('ni-title')), 5_000).catch(() => null);
+  const form = await app.driver.wait(webUntil.elementLocated(By.id('ni-title')), 5_000).catch(() => null);
   if (form) {
     await app.driver.findElement(By.id('ni-role')).sendKeys('Platform engineer');
     await form.sendKeys(title);
@@ -191,7 +219,7 @@ export async function startInterview(
     'the live session console did not open',
   );
   await app.driver.wait(
-    until.elementLocated(
+    webUntil.elementLocated(
       By.xpath(`//strong[contains(@class,'ve-live-title') and normalize-space(.)='${title}']`),
     ),
     20_000,
@@ -210,6 +238,8 @@ export interface ProbeRecord {
   chunks: { at: number; source: string; rms: number }[];
   /** Each change of the question on the console's latest answer card. */
   latest: { at: number; question: string }[];
+  /** Each "answer-ready" broadcast, which every window of the app hears, the panel's too. */
+  announced: { at: number; sessionId: string; question: string }[];
 }
 
 /**
@@ -219,7 +249,7 @@ export interface ProbeRecord {
 export async function installProbe(app: DesktopSession): Promise<void> {
   await app.run(`
     if (window.__velmoProbe) return null;
-    const probe = { requests: [], chunks: [], latest: [], forms: [] };
+    const probe = { requests: [], chunks: [], latest: [], forms: [], announced: [] };
     window.__velmoProbe = probe;
     const original = window.fetch.bind(window);
     window.fetch = async (input, init) => {
@@ -248,6 +278,13 @@ export async function installProbe(app: DesktopSession): Promise<void> {
       }
       probe.chunks.push({ at: Date.now(), source: payload.source, rms: count ? Math.sqrt(sum / count) : 0 });
     });
+    window.velmoShell.listen('answer-ready', (payload) => {
+      probe.announced.push({
+        at: Date.now(),
+        sessionId: String(payload.session_id),
+        question: (payload.answer && payload.answer.question) || '',
+      });
+    });
     let shown = '';
     const look = () => {
       const card = document.querySelector('.ve-answer-card-latest .ve-answer-question');
@@ -264,8 +301,8 @@ export async function installProbe(app: DesktopSession): Promise<void> {
 
 export function readProbe(app: DesktopSession): Promise<ProbeRecord> {
   return app.run(`
-    const { requests, chunks, latest } = window.__velmoProbe;
-    return { requests, chunks, latest };
+    const { requests, chunks, latest, announced } = window.__velmoProbe;
+    return { requests, chunks, latest, announced };
   `);
 }
 

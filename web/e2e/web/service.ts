@@ -68,21 +68,40 @@ export interface RunningService {
   origin: string;
   email: string;
   password: string;
+  pid: number;
+  /** Ends the service and removes its data folder. */
   stop(): void;
+  /** Ends the service and keeps its data folder, for `restart`. */
+  halt(): Promise<void>;
+  /** Starts the service again on the same port with the same data. */
+  restart(): Promise<RunningService>;
 }
 
-/** Starts velmo-assistant with a fresh data folder serving `webRoot`; resolves once it listens. */
-export function startService(binary: string, port: number, webRoot: string): Promise<RunningService> {
-  const dataDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-data-'));
+/**
+ * Starts velmo-assistant serving `webRoot` with a fresh data folder, or with `dataDir` when
+ * given; resolves once it listens.
+ */
+export function startService(
+  binary: string,
+  port: number,
+  webRoot: string,
+  dataDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-data-')),
+): Promise<RunningService> {
   const child: ChildProcess = spawn(
     binary,
     ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
+  const ended = new Promise<void>((done) => child.once('exit', () => done()));
   const stop = () => {
     child.kill('SIGTERM');
     rmSync(dataDir, { recursive: true, force: true });
   };
+  const halt = () => {
+    child.kill('SIGTERM');
+    return ended;
+  };
+  const restart = () => startService(binary, port, webRoot, dataDir);
   return new Promise((done, fail) => {
     let said = '';
     const timer = setTimeout(() => {
@@ -98,7 +117,10 @@ export function startService(binary: string, port: number, webRoot: string): Pro
         origin: `http://127.0.0.1:${port}`,
         email: demo[1],
         password: readFileSync(demo[2], 'utf8').trim(),
+        pid: child.pid ?? 0,
         stop,
+        halt,
+        restart,
       });
     };
     child.stdout?.on('data', hear);

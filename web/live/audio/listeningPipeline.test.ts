@@ -134,3 +134,95 @@ describe('listening pipeline', () => {
     expect(speakers).toEqual(['interviewer']);
   });
 });
+
+describe('early transcription', () => {
+  /** A pipeline on the call whose early transcriptions the test settles by hand. */
+  function earlyPipeline(systemAudio = true) {
+    const clock = handClock();
+    const started: { seconds: Promise<number>; speaker: Speaker; settle: () => void }[] = [];
+    const closed: { early: unknown; speaker: Speaker }[] = [];
+    const listening = createListeningPipeline({
+      systemAudio,
+      now: clock.now,
+      voiceSample: null,
+      transcribeEarly: (wav, speaker) => {
+        let settle = () => {};
+        const result = new Promise<{ speaker: string; text: string }[]>((done) => {
+          settle = () => done([{ speaker, text: 'Early words?' }]);
+        });
+        const seconds = wav.arrayBuffer().then((buffer) => {
+          const { rate, samples } = readWav(new Uint8Array(buffer));
+          return samples.length / rate;
+        });
+        started.push({ seconds, speaker, settle });
+        return result;
+      },
+      consume: (_wav, speaker, _voice, _timing, early) => closed.push({ early, speaker }),
+    });
+    const send = (source: string, ...chunks: Float32Array[]) => {
+      for (const samples of chunks) {
+        clock.at += 500;
+        listening.handleChunk({ source, rate: 16000, pcm: pcmOf(samples) });
+      }
+    };
+    /** A chunk of `source` at the same moment as the last one of the other source. */
+    const alongside = (source: string, samples: Float32Array) =>
+      listening.handleChunk({ source, rate: 16000, pcm: pcmOf(samples) });
+    return { started, closed, send, alongside };
+  }
+
+  it('starts at the first quiet chunk and is used when the pause then closes the utterance', async () => {
+    const { started, closed, send } = earlyPipeline();
+    send('system', hush(), speech(), speech());
+    expect(started).toHaveLength(0);
+    send('system', hush());
+    expect(started).toHaveLength(1);
+    // Lead-in, the speech and the first quiet chunk: what the closed utterance holds but its tail.
+    expect(await started[0].seconds).toBe(2);
+    send('system', hush());
+    expect(closed).toHaveLength(0);
+    send('system', hush());
+    expect(closed).toHaveLength(1);
+    started[0].settle();
+    await expect(closed[0].early).resolves.toEqual([{ speaker: 'interviewer', text: 'Early words?' }]);
+  });
+
+  it('is dropped when speech resumes, and one per source runs at a time', () => {
+    const { started, closed, send } = earlyPipeline();
+    send('system', hush(), speech(), hush());
+    expect(started).toHaveLength(1);
+    // The speaker goes on: the early result no longer matches the utterance.
+    send('system', speech(), hush());
+    expect(started).toHaveLength(1); // the first one has not answered yet
+    send('system', hush(), hush());
+    expect(closed).toEqual([{ early: undefined, speaker: 'interviewer' }]);
+
+    // The microphone has a request of its own beside the call's.
+    send('mic', hush(), speech(), hush());
+    expect(started.map((s) => s.speaker)).toEqual(['interviewer', 'user']);
+  });
+
+  it('starts again for the next utterance once the earlier request has answered', async () => {
+    const { started, closed, send } = earlyPipeline();
+    send('system', speech(), hush(), speech(), hush(), hush(), hush());
+    started[0].settle();
+    await Promise.resolve();
+    send('system', speech(), hush());
+    expect(started).toHaveLength(2);
+    send('system', hush(), hush());
+    expect(closed[1].early).toBeInstanceOf(Promise);
+  });
+
+  it('leaves an utterance with too little speech, or echo of the call, alone', () => {
+    const short = earlyPipeline();
+    short.send('system', chunk(6), hush()); // 120 ms of speech
+    expect(short.started).toHaveLength(0);
+
+    const echo = earlyPipeline();
+    echo.send('system', speech());
+    echo.alongside('mic', speech());
+    echo.send('system', hush());
+    echo.alongside('mic', hush()); // the microphone heard the call's speech through the speakers
+    expect(echo.started.map((s) => s.speaker)).toEqual(['interviewer']);
+  });
+});

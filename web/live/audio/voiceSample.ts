@@ -1,4 +1,5 @@
 import { readStored, writeStored } from '../../service/storage';
+import { base64ToBlob, blobToBase64 } from './blobBase64';
 import { analyseFrames } from './chunkAudio';
 import { encodeWav, normalisePeak, resampleTo16k } from './wav';
 
@@ -46,13 +47,7 @@ export function extractVoiceSample(samples: Float32Array, rate: number): Blob | 
 export async function saveVoiceSample(blob: Blob): Promise<boolean> {
   let text: string;
   try {
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    // String.fromCharCode takes its arguments on the stack: build the text in slices.
-    const slices: string[] = [];
-    for (let at = 0; at < bytes.length; at += 32768) {
-      slices.push(String.fromCharCode(...bytes.subarray(at, at + 32768)));
-    }
-    text = btoa(slices.join(''));
+    text = await blobToBase64(blob);
   } catch {
     return false;
   }
@@ -62,16 +57,7 @@ export async function saveVoiceSample(blob: Blob): Promise<boolean> {
 /** The stored sample, or null when none is stored or what is stored is not Base64. */
 export function loadVoiceSample(): Blob | null {
   const text = readStored('local', VOICE_SAMPLE_KEY);
-  if (!text) return null;
-  let bytes: string;
-  try {
-    bytes = atob(text);
-  } catch {
-    return null;
-  }
-  const out = new Uint8Array(bytes.length);
-  for (let i = 0; i < bytes.length; i += 1) out[i] = bytes.charCodeAt(i);
-  return new Blob([out], { type: 'audio/wav' });
+  return text ? base64ToBlob(text, 'audio/wav') : null;
 }
 
 export function hasVoiceSample(): boolean {

@@ -89,7 +89,7 @@ describe('listening in the desktop app', () => {
     expect(form.get('audio')).toMatchObject({ name: 'speech.wav', type: 'audio/wav' });
     expect(form.get('voice')).toBeNull();
     expect(await bodiesSentTo('/transcript')).toEqual([
-      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'auto' },
+      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'auto', client_id: expect.any(String) },
     ]);
     expect(await screen.findByText('What is a mutex?')).toBeInTheDocument();
 
@@ -119,14 +119,21 @@ describe('listening in the desktop app', () => {
         ],
       },
       [
-        { speaker: 'user', text: 'I used a lock.', answer: 'auto' },
-        { speaker: 'interviewer', text: 'Why a lock?', answer: 'auto' },
+        { speaker: 'user', text: 'I used a lock.', answer: 'auto', client_id: expect.any(String) },
+        { speaker: 'interviewer', text: 'Why a lock?', answer: 'auto', client_id: expect.any(String) },
       ],
     ],
     [
       'only text: one line under the speaker the microphone gave',
       { text: ' Tell me about yourself. ' },
-      [{ speaker: 'interviewer', text: 'Tell me about yourself.', answer: 'auto' }],
+      [
+        {
+          speaker: 'interviewer',
+          text: 'Tell me about yourself.',
+          answer: 'auto',
+          client_id: expect.any(String),
+        },
+      ],
     ],
   ])('posts what transcription returned, for %s', async (_, reply, expected) => {
     const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });
@@ -342,6 +349,31 @@ describe('the desktop controls', () => {
     await userEvent.setup().click(await screen.findByRole('button', { name: 'Floating panel' }));
     expect(await screen.findByRole('alert')).toHaveTextContent(limit);
     expect(screen.getByRole('button', { name: 'Close panel' })).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it('tells the panel of each new answer once, as soon as the console has it', async () => {
+    const shell = desktopShell({ announce_answer: () => null });
+    const earlier = answerRecord('What is a heap?', 'A tree.');
+    const held = serveSession({ ...openSession(), answers: [earlier] });
+    const typed = answerRecord('What is a mutex?', 'A lock.');
+    server.use(
+      http.post(sessionPath('/transcript'), () => {
+        held.answers.unshift(typed);
+        return HttpResponse.json(
+          { success: true, transcript: lineRecord('interviewer', 'What is a mutex?'), answer: typed },
+          { status: 201 },
+        );
+      }),
+    );
+    renderConsole();
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Type a question'), 'What is a mutex?{Enter}');
+    expect(await screen.findByText('A lock.')).toBeInTheDocument();
+    await user.type(screen.getByLabelText('Type a question'), 'x');
+    expect(shell.calls('announce_answer')).toEqual([
+      { sessionId: '7', answer: earlier },
+      { sessionId: '7', answer: typed },
+    ]);
   });
 
   it('answers a screenshot question, or shows the capture error as the shell put it', async () => {

@@ -68,7 +68,7 @@ describe('opening the console', () => {
     expect(await screen.findByText('The service is down.')).toBeInTheDocument();
   });
 
-  it('keeps the interview on screen when the network drops, and says so when a post fails', async () => {
+  it('keeps the interview on screen when the network drops, holds its lines and sends them once it is back', async () => {
     const held = serveSession(openSession());
     renderConsole();
     await screen.findByText('Backend interview');
@@ -79,13 +79,31 @@ describe('opening the console', () => {
     await waitFor(() => expect(countSent('', 'GET')).toBeGreaterThan(1), { timeout: 3000 });
     const user = userEvent.setup();
     await user.type(screen.getByLabelText('Type a question'), 'Still there?{Enter}');
-    expect((await screen.findByRole('alert')).textContent).toMatch(/\S/);
+    await user.type(screen.getByLabelText('Type a question'), 'Hello?{Enter}');
+    expect(await screen.findByText(/^2 lines waiting for the connection\./)).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.getByText('Backend interview')).toBeInTheDocument();
 
-    // Polling went on: once the service answers again its lines appear.
+    // The service is back: the next poll gets through, the lines follow in their order, each once.
+    const stored: { client_id: string; text: string }[] = [];
+    server.use(
+      http.post(sessionPath('/transcript'), async ({ request }) => {
+        const body = (await request.json()) as { client_id: string; text: string };
+        if (!stored.some((line) => line.client_id === body.client_id)) stored.push(body);
+        return HttpResponse.json({ transcript: lineRecord('interviewer', body.text) }, { status: 201 });
+      }),
+    );
     held.transcripts.push(lineRecord('interviewer', 'Back again.'));
     serveSession(held);
     expect(await screen.findByText('Back again.', {}, { timeout: 3000 })).toBeInTheDocument();
+    await waitFor(() => expect(stored.map((line) => line.text)).toEqual(['Still there?', 'Hello?']));
+    expect(await screen.findByText('Hello?')).toBeInTheDocument();
+    expect(screen.queryByText(/waiting for the connection/)).toBeNull();
+    // Every try of a line carried its one key.
+    const tries = await bodiesSentTo('/transcript');
+    const keys = new Map<unknown, Set<unknown>>();
+    for (const body of tries) keys.set(body.text, (keys.get(body.text) ?? new Set()).add(body.client_id));
+    expect([...keys.values()].map((set) => set.size)).toEqual([1, 1]);
   });
 
   it('stays on screen when a poll brings lists of the wrong shape', async () => {
@@ -140,7 +158,7 @@ describe('the typed question', () => {
     expect(await within(answers).findByText('Answer to: What is a mutex?')).toBeInTheDocument();
     expect(within(answers).getByText('Latest')).toBeInTheDocument();
     expect(await bodiesSentTo('/transcript')).toEqual([
-      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'now' },
+      { speaker: 'interviewer', text: 'What is a mutex?', answer: 'now', client_id: expect.any(String) },
     ]);
     const conversation = screen.getByRole('region', { name: 'Conversation' });
     expect(within(conversation).getByText('What is a mutex?')).toBeInTheDocument();
@@ -387,8 +405,8 @@ describe('listening in a browser', () => {
     act(() => recogniser.hear('Ich heiße Ada.'));
     await waitFor(() => expect(countSent('/transcript')).toBe(2));
     expect(await bodiesSentTo('/transcript')).toEqual([
-      { speaker: 'interviewer', text: 'Wie heißen Sie?', answer: 'auto' },
-      { speaker: 'user', text: 'Ich heiße Ada.', answer: 'auto' },
+      { speaker: 'interviewer', text: 'Wie heißen Sie?', answer: 'auto', client_id: expect.any(String) },
+      { speaker: 'user', text: 'Ich heiße Ada.', answer: 'auto', client_id: expect.any(String) },
     ]);
 
     act(() => recogniser.onend?.());

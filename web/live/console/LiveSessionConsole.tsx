@@ -2,6 +2,7 @@ import { useCallback, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
 import { formatClock } from './formatClock';
+import { useAnswerToPanel } from './hooks/useAnswerToPanel';
 import { useEndAndExtend } from './hooks/useEndAndExtend';
 import { useHiddenFromShare } from './hooks/useHiddenFromShare';
 import { useListening } from './hooks/useListening';
@@ -26,13 +27,14 @@ export function LiveSessionConsole() {
   const [platform] = useState(livePlatform);
   const [notice, setNotice] = useState('');
   const [activeTab, setActiveTab] = useState<ConsoleTab>('answers');
-  const { view, dispatch, loadError, toggleAutoAnswer } = useSessionState(id, setNotice);
+  const { view, dispatch, loadError, reachedAt, toggleAutoAnswer } = useSessionState(id, setNotice);
   const { session, lines, answers, ended, elapsed } = view;
   const listening = useListening({
     id,
     platform,
     language: session?.language || 'en',
     ended,
+    reachedAt,
     dispatch,
     setNotice,
   });
@@ -47,6 +49,7 @@ export function LiveSessionConsole() {
     onAsked: showAnswers,
   });
   const panel = usePanel(id, platform, setNotice);
+  useAnswerToPanel(id, platform, answers[0]);
   const meetings = useMeetings(platform);
   const hidden = useHiddenFromShare(setNotice);
   const end = useEndAndExtend({
@@ -55,6 +58,7 @@ export function LiveSessionConsole() {
     setNotice,
     stopListening: listening.stopListening,
     lastWordsWithin: listening.lastWordsWithin,
+    discardWaiting: listening.discardWaiting,
     closePanel: panel.closePanel,
   });
   const layout = useWindowLayout();
@@ -117,6 +121,7 @@ export function LiveSessionConsole() {
       <Banners
         meetings={listening.listening || ended ? [] : meetings}
         notice={notice}
+        waiting={listening.waiting}
         onCloseNotice={() => setNotice('')}
       />
       {narrow && (

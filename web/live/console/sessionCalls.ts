@@ -57,15 +57,19 @@ export async function transcribe(id: string, wav: Blob, speaker: string, voice?:
   return segmentsOf(reply, speaker);
 }
 
+/** Posts one transcript line; `key`, sent as its client id, makes a repeat of the post harmless. */
 export async function postLine(
   id: string,
   speaker: string,
   text: string,
   answer: AnswerMode,
+  key?: string,
 ): Promise<ActionReply> {
   const reply = await serviceRequest<unknown>(`${sessionPath(id)}/transcript`, {
     method: 'POST',
-    body: { speaker, text: text.trim(), answer },
+    body: key
+      ? { speaker, text: text.trim(), answer, client_id: key }
+      : { speaker, text: text.trim(), answer },
   });
   return readActionReply(reply);
 }

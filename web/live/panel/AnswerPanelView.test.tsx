@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { api, sent, server } from '../../test/server';
 import { fakeShell } from '../../test/shell';
+import { desktopShell } from '../console/consoleHarness';
 import { storeTokens } from '../../test/tokens';
 import { AnswerPanelView } from './AnswerPanelView';
 
@@ -70,6 +71,29 @@ describe('AnswerPanelView', () => {
     await user.click(screen.getByRole('button', { name: 'Copy answer' }));
     expect(writeText).toHaveBeenCalledWith(reply.answers[1].answer);
     expect(screen.getByRole('button', { name: 'Copied' })).toBeInTheDocument();
+  });
+
+  it("shows an answer the console announces at once, and none of another session's", async () => {
+    const shell = desktopShell();
+    server.use(http.get(sessionPath, () => HttpResponse.json(reply)));
+    openPanel();
+    await screen.findByText('I check hits.');
+    const polled = fetches();
+    const newer = {
+      id: 30,
+      question: 'Why Acme?',
+      answer: 'Its platform team.',
+      created_at: '2026-12-20T10:07:00Z',
+    };
+
+    act(() => shell.emit('answer-ready', { session_id: 's2', answer: { ...newer, answer: 'Not mine.' } }));
+    act(() => shell.emit('answer-ready', { session_id: 's1', answer: { id: 31, answer: 42 } }));
+    expect(screen.getByText('I check hits.')).toBeInTheDocument();
+
+    act(() => shell.emit('answer-ready', { session_id: 's1', answer: newer }));
+    expect(screen.getByText('Its platform team.')).toBeInTheDocument();
+    expect(screen.queryByText('Not mine.')).toBeNull();
+    expect(fetches()).toBe(polled);
   });
 
   it.each([

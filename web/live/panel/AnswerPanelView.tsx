@@ -4,9 +4,10 @@ import { useParams } from 'react-router-dom';
 
 import { Logo } from '../../shared/Logo';
 import { ServiceError } from '../../service/ServiceError';
-import { invokeShell } from '../../shell/bridge';
+import { invokeShell, listenShell } from '../../shell/bridge';
 import { AnswerPieces, questionLine, type ShownAnswer } from '../answers/AnswerPieces';
 import { fetchSession } from '../session/fetchSession';
+import { readActionReply } from '../session/sessionReply';
 import type { SessionReply } from '../session/sessionRecords';
 import { useCopied } from '../answers/useCopied';
 import './AnswerPanelView.css';
@@ -35,7 +36,19 @@ export function AnswerPanelView() {
   const { id = '' } = useParams();
   const [reply, setReply] = useState<SessionReply | null>(null);
   const [error, setError] = useState('');
+  // The newest answer the console announced, ahead of the poll that will bring it too.
+  const [announced, setAnnounced] = useState<{ session: string; answer: ShownAnswer } | null>(null);
   const [copied, copy] = useCopied();
+
+  useEffect(
+    () =>
+      listenShell('answer-ready', (payload) => {
+        if (String(payload?.session_id) !== id) return;
+        const answer = readActionReply({ answer: payload.answer }).answer;
+        if (answer) setAnnounced({ session: id, answer });
+      }),
+    [id],
+  );
 
   useEffect(() => {
     let left = false;
@@ -62,7 +75,8 @@ export function AnswerPanelView() {
     };
   }, [id]);
 
-  const answer = latestAnswer(reply?.answers);
+  const answers = reply?.answers ?? [];
+  const answer = latestAnswer(announced?.session === id ? [...answers, announced.answer] : answers);
   const lines = reply?.transcripts ?? [];
   const last = lines.length > 0 ? lines[lines.length - 1] : undefined;
   // Shown beside an answer only when it is that answer's question: a screenshot's answer, or an

@@ -6,7 +6,7 @@ import { closeSession, extendSession, failureText } from '../sessionCalls';
 import type { SessionDispatch } from './useSessionState';
 
 export const END_CONFIRM_MS = 6000;
-/** How long ending waits for the last words to be transcribed and posted before it closes anyway. */
+/** How long ending waits for the last words and what waits for the connection before it closes anyway. */
 export const LAST_WORDS_MS = 10_000;
 
 interface EndInputs {
@@ -15,6 +15,8 @@ interface EndInputs {
   setNotice: (text: string) => void;
   stopListening: () => void;
   lastWordsWithin: (ms: number) => Promise<void>;
+  /** Told once the session is closed: lines still waiting can no longer be taken. */
+  discardWaiting: () => void;
   closePanel: () => void;
 }
 
@@ -25,6 +27,7 @@ export function useEndAndExtend({
   setNotice,
   stopListening,
   lastWordsWithin,
+  discardWaiting,
   closePanel,
 }: EndInputs) {
   const navigate = useNavigate();
@@ -73,6 +76,7 @@ export function useEndAndExtend({
     await lastWordsWithin(LAST_WORDS_MS);
     try {
       await closeSession(id);
+      discardWaiting();
       navigate('/dashboard');
     } catch (failure) {
       setEnding(false);

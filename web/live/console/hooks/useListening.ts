@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { invokeShell } from '../../../shell/bridge';
-import type { ListeningLevels, Speaker } from '../../audio/listeningPipeline';
+import type { EarlyTranscription, ListeningLevels, Speaker } from '../../audio/listeningPipeline';
 import type { Listening, LivePlatform } from '../platform/livePlatform';
-import { type AnswerMode, failureText, isSessionOver, postLine, transcribe } from '../sessionCalls';
+import { type AnswerMode, failureText, transcribe } from '../sessionCalls';
+import { useOutbox } from './useOutbox';
 import type { SessionDispatch } from './useSessionState';
-import { useInFlight } from './useInFlight';
 
 const SILENT: ListeningLevels = { mic: 0, system: 0 };
 
@@ -15,15 +15,25 @@ interface ListeningInputs {
   /** The session's language, read when listening starts. */
   language: string;
   ended: boolean;
+  /** When the service last answered a poll: what waits for the connection is tried again then. */
+  reachedAt: number;
   dispatch: SessionDispatch;
   setNotice: (text: string) => void;
 }
 
 /**
  * Listening, and what it hears turned into transcript lines: each utterance transcribed, each
- * line posted. A post refused because the session is over ends listening.
+ * line posted, in order, through the outbox. The service saying the session is over ends listening.
  */
-export function useListening({ id, platform, language, ended, dispatch, setNotice }: ListeningInputs) {
+export function useListening({
+  id,
+  platform,
+  language,
+  ended,
+  reachedAt,
+  dispatch,
+  setNotice,
+}: ListeningInputs) {
   const [listening, setListening] = useState(false);
   const [callAudioAvailable, setCallAudioAvailable] = useState(false);
   const [hearingCall, setHearingCall] = useState(false);
@@ -31,7 +41,6 @@ export function useListening({ id, platform, language, ended, dispatch, setNotic
   const [microphoneRole, setMicrophoneRole] = useState<Speaker>('interviewer');
   const period = useRef<Listening | null>(null);
   const roleNow = useRef<Speaker>('interviewer');
-  const { track, settledWithin } = useInFlight();
 
   // Whether the call can be heard, told once by the desktop app.
   useEffect(() => {
@@ -65,44 +74,29 @@ export function useListening({ id, platform, language, ended, dispatch, setNotic
     };
   }, [stopListening]);
 
+  const { waiting, outboxOf } = useOutbox({ id, dispatch, setNotice, onLineRefusedAsOver: stopListening });
+
+  useEffect(() => {
+    if (reachedAt) outboxOf().retryNow();
+  }, [reachedAt, outboxOf]);
+
   const postTranscriptLine = useCallback(
-    (speaker: string, text: string, answer: AnswerMode = 'auto') =>
-      track(
-        (async () => {
-          if (!text.trim()) return;
-          try {
-            const reply = await postLine(id, speaker, text, answer);
-            dispatch({ type: 'line-posted', line: reply.transcript, answer: reply.answer });
-            if (reply.error) setNotice(reply.error);
-          } catch (failure) {
-            if (isSessionOver(failure)) {
-              dispatch({ type: 'refused-as-over' });
-              stopListening();
-            }
-            setNotice(failureText(failure));
-          }
-        })(),
-      ),
-    [id, dispatch, setNotice, stopListening, track],
+    async (speaker: string, text: string, answer: AnswerMode = 'auto') => {
+      if (text.trim()) outboxOf().addLine(speaker, text, answer);
+    },
+    [outboxOf],
   );
 
   const transcribeUtterance = useCallback(
-    (wav: Blob, speaker: Speaker, voice?: Blob) =>
-      track(
-        (async () => {
-          try {
-            const segments = await transcribe(id, wav, speaker, voice);
-            for (const segment of segments) {
-              const text = segment.text.trim();
-              if (text) await postTranscriptLine(segment.speaker || speaker, text, 'auto');
-            }
-          } catch (failure) {
-            if (isSessionOver(failure)) dispatch({ type: 'refused-as-over' });
-            setNotice(failureText(failure));
-          }
-        })(),
-      ),
-    [id, dispatch, setNotice, postTranscriptLine, track],
+    (wav: Blob, speaker: Speaker, voice?: Blob, early?: EarlyTranscription) =>
+      outboxOf().addAudio(wav, speaker, voice, early),
+    [outboxOf],
+  );
+
+  // Best effort beside the outbox: a failure only means the utterance is transcribed once closed.
+  const transcribeEarly = useCallback(
+    (wav: Blob, speaker: Speaker, voice?: Blob) => transcribe(id, wav, speaker, voice),
+    [id],
   );
 
   const startListening = async () => {
@@ -110,7 +104,8 @@ export function useListening({ id, platform, language, ended, dispatch, setNotic
     const starting: Listening = platform.listen({
       language,
       callAudioAvailable,
-      consume: (wav, speaker, voice) => void transcribeUtterance(wav, speaker, voice),
+      consume: (wav, speaker, voice, _timing, early) => transcribeUtterance(wav, speaker, voice, early),
+      transcribeEarly,
       onHeard: (text) => void postTranscriptLine(roleNow.current, text, 'auto'),
       onLevels: setLevels,
       onNotice: setNotice,
@@ -150,7 +145,11 @@ export function useListening({ id, platform, language, ended, dispatch, setNotic
     toggleListening,
     stopListening,
     postTranscriptLine,
-    /** Resolves once the uploads and posts running now are done, or after `ms`. */
-    lastWordsWithin: settledWithin,
+    /** Lines waiting for the connection. */
+    waiting,
+    /** Sends what waits now; resolves once nothing waits, or after `ms`. */
+    lastWordsWithin: useCallback((ms: number) => outboxOf().sendWithin(ms), [outboxOf]),
+    /** The session is closed: nothing waiting can be sent any more. */
+    discardWaiting: useCallback(() => outboxOf().discard(), [outboxOf]),
   };
 }

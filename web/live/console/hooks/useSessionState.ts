@@ -9,18 +9,24 @@ export const POLL_MS = 2000;
 
 export type SessionDispatch = Dispatch<SessionEvent>;
 
-/** The session as the console holds it: loaded, polled every 2 s, and its clock ticking. */
+/**
+ * The session as the console holds it: loaded, polled every 2 s, and its clock ticking;
+ * `reachedAt` is the time of the last fetch that got through.
+ */
 export function useSessionState(id: string, setNotice: (text: string) => void) {
   const navigate = useNavigate();
   const [view, dispatch] = useReducer(sessionReducer, EMPTY_VIEW);
   const [loadError, setLoadError] = useState('');
+  const [reachedAt, setReachedAt] = useState(0);
 
   useEffect(() => {
     let shown = true;
     const load = async () => {
       try {
         const reply = await fetchSession(id);
-        if (shown) dispatch({ type: 'fetched', reply, now: Date.now() });
+        if (!shown) return;
+        dispatch({ type: 'fetched', reply, now: Date.now() });
+        setReachedAt(Date.now());
       } catch (failure) {
         if (!shown) return;
         if (isNotFound(failure)) navigate('/dashboard', { replace: true });
@@ -52,5 +58,5 @@ export function useSessionState(id: string, setNotice: (text: string) => void) {
     [id, setNotice],
   );
 
-  return { view, dispatch, loadError, toggleAutoAnswer };
+  return { view, dispatch, loadError, reachedAt, toggleAutoAnswer };
 }

@@ -21,7 +21,7 @@ export class DesktopListening implements Listening {
   }
 
   async start(): Promise<void> {
-    const { callAudioAvailable, consume, onLevels, onNotice, onHearingCall } = this.options;
+    const { callAudioAvailable, consume, transcribeEarly, onLevels, onNotice, onHearingCall } = this.options;
     let hearingCall = false;
     if (callAudioAvailable) {
       try {
@@ -45,6 +45,7 @@ export class DesktopListening implements Listening {
     this.stopPipeline = startListeningPipeline({
       systemAudio: hearingCall,
       consume,
+      transcribeEarly,
       onLevels,
       voiceSample,
     }).stop;

@@ -1,6 +1,11 @@
 // The shapes of the desktop-or-browser choice, apart from the choice itself, so that the
 // variants and the chooser each import them and never one another.
-import type { ListeningLevels, UtteranceConsumer } from '../../audio/listeningPipeline';
+import type {
+  EarlyTranscription,
+  ListeningLevels,
+  Speaker,
+  UtteranceConsumer,
+} from '../../audio/listeningPipeline';
 
 /** One listening period; `stop` may be called at any point, even while `start` is running. */
 export interface Listening {
@@ -16,6 +21,8 @@ export interface ListeningOptions {
   callAudioAvailable: boolean;
   /** Takes each utterance heard as audio, to be transcribed. */
   consume: UtteranceConsumer;
+  /** Starts transcribing an utterance that is still waiting out its closing pause. */
+  transcribeEarly?: (wav: Blob, speaker: Speaker, voice: Blob | undefined) => EarlyTranscription;
   /** Takes the words of each final result of a speech recogniser. */
   onHeard: (text: string) => void;
   onLevels: (levels: ListeningLevels) => void;

@@ -56,3 +56,9 @@ export function lineTime(createdAt: string | null | undefined): string {
 export function meetingBanner(names: string[]): string {
   return `${names.join(', ')} is open. Press Start listening when the interview begins.`;
 }
+
+/** What waits for the service, and that nothing needs doing about it. */
+export function waitingBanner(count: number): string {
+  const lines = count === 1 ? '1 line' : `${count} lines`;
+  return `${lines} waiting for the connection. Velmo sends them, in order, as soon as it reaches the service again.`;
+}
