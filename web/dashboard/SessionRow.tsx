@@ -1,3 +1,5 @@
+import { memo } from 'react';
+
 import { formatShortDate } from '../shared/formatShortDate';
 import { languageName } from '../shared/languages';
 import { isOpen, type SessionRecord } from './dashboardTypes';
@@ -9,8 +11,16 @@ interface SessionRowProps {
   onRejoin: (id: string) => void;
 }
 
-/** One interview: its title, facts, and Rejoin or its unfolding summary. */
-export function SessionRow({ session, expanded, onToggle, onRejoin }: SessionRowProps) {
+/**
+ * One interview: its title, facts, and Rejoin or its unfolding summary. A row whose session and
+ * state are unchanged is not drawn again, so a search keystroke redraws only the list around it.
+ */
+export const SessionRow = memo(function SessionRow({
+  session,
+  expanded,
+  onToggle,
+  onRejoin,
+}: SessionRowProps) {
   const open = isOpen(session);
   const id = String(session.id);
   const summary = session.summary_notes || '';
@@ -50,4 +60,4 @@ export function SessionRow({ session, expanded, onToggle, onRejoin }: SessionRow
       {expanded && summary && <p className="ve-dash-summary">{summary}</p>}
     </li>
   );
-}
+});

@@ -17,11 +17,15 @@ export function progressText(name: string): string {
     : `Adding ${name}…`;
 }
 
+// Made once: making a number format costs far more than using it.
+let grouping: Intl.NumberFormat | null = null;
+
 /** The words a document holds, estimated from its characters; empty when it has none. */
 export function wordEstimate(characters: number | null | undefined): string {
   if (!characters) return '';
   const words = Math.max(1, Math.round(characters / 6));
-  return words === 1 ? '1 word' : `${words.toLocaleString()} words`;
+  grouping ??= new Intl.NumberFormat();
+  return words === 1 ? '1 word' : `${grouping.format(words)} words`;
 }
 
 export interface BatchOutcome {

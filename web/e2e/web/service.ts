@@ -59,7 +59,15 @@ export function freePort(): Promise<number> {
 export function buildFrontEnd(origin: string, outDir: string): void {
   execFileSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
     cwd: webDir,
-    env: { ...process.env, VITE_API_ORIGIN: origin, VITE_SITE_ORIGIN: origin, VITE_PUBLIC_URL: origin },
+    // Vitest's own NODE_ENV ("test") would make this React's development build, several times
+    // slower than the one users get.
+    env: {
+      ...process.env,
+      NODE_ENV: 'production',
+      VITE_API_ORIGIN: origin,
+      VITE_SITE_ORIGIN: origin,
+      VITE_PUBLIC_URL: origin,
+    },
     stdio: 'inherit',
   });
 }
