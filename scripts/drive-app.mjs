@@ -21,7 +21,7 @@ if (!dataHome || !process.env.DISPLAY) {
   process.exit(2);
 }
 
-const ELEMENT = 'element-6066-11e4-a52f-4a5c5f0de2ab';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function freePort() {
