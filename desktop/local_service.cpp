@@ -105,21 +105,24 @@ Result<ServiceStart> ensure_local_service(const LocalService& service, const fs:
   std::vector<std::string> argv{program.string(), "--port", port};
   if (service.host != "127.0.0.1") argv.insert(argv.end(), {"--host", service.host});
   const auto child = spawn_tied_to_app(argv);
-  const std::string yourself =
-      " Start " + program.string() + " in a terminal to see why, then start Velmo again.";
-  if (!child)
-    return R::fail("Velmo could not start its assistant service (" + child.error() + ")." + yourself);
+  // Every failure ends with what to do about it.
+  auto failed = [&program](std::string what) {
+    what += " Start ";
+    what += program.string();
+    what += " in a terminal to see why, then start Velmo again.";
+    return R::fail(what);
+  };
+  if (!child) return failed("Velmo could not start its assistant service (" + child.error() + ").");
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   while (!answers(service)) {
     int status = 0;
     if (::waitpid(child.value(), &status, WNOHANG) == child.value()) {
-      return R::fail("Velmo's assistant service ended before it answered on port " + port + "." + yourself);
+      return failed("Velmo's assistant service ended before it answered on port " + port + ".");
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      return R::fail("Velmo's assistant service did not answer on port " + port +
-                     " in time; Velmo shows its " +
-                     "windows anyway and signing in works once it answers. If it never does," + yourself);
+      return failed("Velmo's assistant service did not answer on port " + port +
+                    " in time; signing in works once it does.");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -3,7 +3,8 @@
 # knows this machine's installed packages, so dpkg checks every dependency for real), validates
 # the desktop entry and the metainfo, starts the installed app from its desktop entry under its
 # own X server, sees the sign-in screen and signs in through the service the app started itself,
-# then removes the package and checks that the user's data stayed. Run it with the build folder:
+# starts it once more through GIO as a menu does (window class, title, icon), then removes the
+# package and checks that the user's data stayed. Run it with the build folder:
 #
 #   scripts/package-test.sh [BUILD_DIR] [--screenshots DIR]
 #
@@ -21,7 +22,7 @@ if [ "${1:-}" = "--screenshots" ]; then
   screenshots=(--screenshots "$(cd "$2" && pwd)")
 fi
 fail() { echo "Package test: $*" >&2; exit 1; }
-for tool in cpack dpkg dpkg-deb desktop-file-validate appstreamcli identify curl WebKitWebDriver Xvfb; do
+for tool in cpack dpkg dpkg-deb desktop-file-validate appstreamcli identify curl WebKitWebDriver Xvfb gio xdotool xprop; do
   command -v "$tool" >/dev/null || fail "$tool is missing; install what scripts/apt-packages.txt lists with scripts/setup.sh."
 done
 
@@ -92,6 +93,14 @@ service_pid=
 # own service on its built-in port, and that service ends with the app.
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 program=$(PATH="$usr/bin" command -v "${exec_line%% *}") || fail "the desktop entry's command \"$exec_line\" is not installed."
+# Whether the service on the app's port has gone (within 10 s).
+service_ended() {
+  for _ in $(seq 100); do
+    (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
 home="$scratch/home"
 mkdir -p "$home/data" "$home/config" "$home/cache"
 (
@@ -102,11 +111,13 @@ mkdir -p "$home/data" "$home/config" "$home/cache"
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     "$root/scripts/with-xvfb.sh" node "$root/scripts/drive-app.mjs" "$program" "${screenshots[@]}" 2>"$scratch/app.log" ||
     { cat "$scratch/app.log" >&2; fail "the installed app did not reach the dashboard."; }
-  for _ in $(seq 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null || exit 0
-    sleep 0.1
-  done
-  fail "the service the app started still runs after the app ended."
+  service_ended || fail "the service the app started still runs after the app ended."
+  # Once more through GIO, as a desktop's menu starts it: its window, title and icon.
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_DATA_DIRS="$usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" PATH="$usr/bin:$PATH" \
+    "$root/scripts/with-xvfb.sh" "$root/scripts/launch-desktop-entry.sh" "$entry" 2>"$scratch/app.log" ||
+    { cat "$scratch/app.log" >&2; fail "the installed app does not start from its desktop entry as a desktop expects."; }
+  service_ended || fail "the service the app started still runs after the app ended."
 ) 9>/tmp/velmo-end-to-end.lock
 
 # Removing the package removes the programs and everything it brought, and keeps the user's data.
