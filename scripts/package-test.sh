@@ -47,8 +47,10 @@ echo "Built $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB), depending on: $(
 inst="$scratch/root"
 admin="$inst/var/lib/dpkg"
 mkdir -p "$admin/info" "$admin/updates"
-cp /var/lib/dpkg/status "$admin/status"
-ln -s /var/lib/dpkg/info/*.list "$admin/info/"
+# Copies, never links: nothing done in the scratch root may reach this machine's own database,
+# and a velmo installed on the machine itself is left out.
+awk -v RS= -v ORS='\n\n' '!/^Package: velmo\n/' /var/lib/dpkg/status >"$admin/status"
+find /var/lib/dpkg/info -maxdepth 1 -name '*.list' ! -name 'velmo.list' -exec cp -t "$admin/info" {} +
 pkg() { dpkg --instdir="$inst" --admindir="$admin" --force-not-root --log=/dev/null "$@"; }
 pkg --install "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "the package does not install."; }
 usr="$inst/usr"
