@@ -11,6 +11,9 @@
 #ifndef VELMO_ASSISTANT_WEB_ROOT
 #define VELMO_ASSISTANT_WEB_ROOT ""
 #endif
+#ifndef VELMO_ASSISTANT_INSTALLED_WEB_ROOT
+#define VELMO_ASSISTANT_INSTALLED_WEB_ROOT "../share/velmo/web"
+#endif
 
 namespace velmo::assistant {
 namespace {
@@ -39,7 +42,8 @@ std::string usage() {
          "  --port PORT            port to listen on (default 8765)\n"
          "  --data-dir DIR         where the database lives (default $XDG_DATA_HOME/velmo-assistant,\n"
          "                         else ~/.local/share/velmo-assistant)\n"
-         "  --web-root DIR         the built web app to serve (default: the source tree's web/dist)\n"
+         "  --web-root DIR         the built web app to serve (default: the one installed with\n"
+         "                         velmo-assistant, else the source tree's web/dist)\n"
          "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
          "  --allow-origin ORIGIN  another web origin that may use the service, such as the dev\n"
          "                         server's http://localhost:3000 (repeatable)\n"
@@ -62,7 +66,6 @@ std::string version_line() {
 
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*)) {
   Options options;
-  options.web_root = VELMO_ASSISTANT_WEB_ROOT;
   auto fail = [](const std::string& message) {
     return Result<Options>::fail(message + " Run velmo-assistant --help to see the options.");
   };
@@ -122,6 +125,16 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
   }
   if (options.data_dir.empty()) options.data_dir = default_data_dir(environment);
   return Result<Options>::ok(options);
+}
+
+std::string default_web_root(const std::filesystem::path& program) {
+  // Relative to the program, so a package may put its prefix anywhere.
+  const auto installed = (program.parent_path() / VELMO_ASSISTANT_INSTALLED_WEB_ROOT).lexically_normal();
+  std::error_code error;
+  if (!program.empty() && std::filesystem::is_regular_file(installed / "index.html", error)) {
+    return installed.string();
+  }
+  return VELMO_ASSISTANT_WEB_ROOT;
 }
 
 Status make_data_dir(const std::string& dir) {

@@ -1,5 +1,6 @@
 #pragma once
 // velmo-assistant's command line.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 8765;
   std::string data_dir;  // filled with the default when not given
-  std::string web_root;
+  std::string web_root;  // empty when not given: see default_web_root
   int access_minutes = 15;
   std::vector<std::string> allowed_origins;
   std::string email;    // --add-user EMAIL, or --user EMAIL for --import-cv
@@ -34,6 +35,10 @@ std::string usage();
 // on the way); an existing folder keeps its mode. Everything the service writes from then on is
 // private to its owner (the process's file mode mask is set so).
 Status make_data_dir(const std::string& dir);
+// The built web app to serve when --web-root is not given: the one installed beside `program`
+// (share/velmo/web of its prefix) when there is one, else the build tree's.
+std::string default_web_root(const std::filesystem::path& program);
+
 // "velmo-assistant 1.5.3 (Velmo Interview AI)"
 std::string version_line();
 

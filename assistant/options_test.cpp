@@ -99,5 +99,21 @@ TEST(DataDir, AFolderItMakesIsPrivateAndAGivenOneKeepsItsMode) {
   std::filesystem::remove_all(shared, error);
 }
 
+// An installed service serves the web app installed beside it; one run from the build tree
+// serves the tree's build.
+TEST(WebRoot, TheWebAppInstalledBesideTheProgramComesFirst) {
+  char pattern[] = "/tmp/velmo-web-root-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path prefix = pattern;
+  const std::filesystem::path program = prefix / "bin" / "velmo-assistant";
+  EXPECT_TRUE(default_web_root(program).ends_with("web/dist")) << default_web_root(program);
+
+  std::filesystem::create_directories(prefix / "share/velmo/web");
+  std::ofstream(prefix / "share/velmo/web/index.html") << "<!doctype html>";
+  EXPECT_EQ(default_web_root(program), (prefix / "share/velmo/web").string());
+  std::error_code error;
+  std::filesystem::remove_all(prefix, error);
+}
+
 }  // namespace
 }  // namespace velmo::assistant

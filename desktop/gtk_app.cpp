@@ -7,8 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "common/program_path.h"
+#include "common/version.h"
 #include "desktop/app.h"
 #include "desktop/app_settings.h"
+#include "desktop/local_service.h"
 #include "desktop/subsystems.h"
 #include "shell/capture_hidden.h"
 #include "shell/gdk_backend.h"
@@ -103,8 +106,18 @@ int run(int argc, char** argv) {
   auto* app = new App();  // lives until the process ends, with the worker threads it owns
   app->automation = started_for_automation(argc, argv);
 
+  // Installed, the app brings its own service up before its first screen needs it. Started
+  // before any thread exists, the service is a plain child that ends with the app.
+  if (const auto service = local_service(policy_origins().api)) {
+    if (const auto started = ensure_local_service(*service, program_path()); !started) {
+      std::fprintf(stderr, "%s\n", started.error().c_str());
+    }
+  }
+
   // Not unique: a second launch is a second, independent process.
-  GtkApplication* gtk_app = gtk_application_new("com.korvane.velmo", G_APPLICATION_NON_UNIQUE);
+  GtkApplication* gtk_app = gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
+  // Its windows show the icon its desktop entry names.
+  gtk_window_set_default_icon_name(kAppId);
   g_signal_connect(gtk_app, "activate", G_CALLBACK(on_activate), app);
   char* no_arguments[] = {argv[0], nullptr};
   const int status = g_application_run(G_APPLICATION(gtk_app), 1, no_arguments);

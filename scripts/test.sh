@@ -38,6 +38,9 @@ export VELMO_ASSISTANT="$build/assistant/velmo-assistant"
 flock /tmp/velmo-end-to-end.lock \
   scripts/with-xvfb.sh scripts/pulse-harness.sh bash -c 'cd web && npx vitest run --config vitest.e2e.config.ts'
 
+step "The Debian package: installed, started from its desktop entry, removed"
+scripts/package-test.sh "$build"
+
 if [ "${CI:-}" = "true" ] || [ "${VELMO_SANITIZE_TESTS:-}" = "1" ]; then
   step "Native unit tests under the address and undefined-behaviour sanitizers"
   cmake -S . -B "$root/build-sanitize" -DVELMO_SANITIZE=ON -DVELMO_BUILD_WEB=OFF -DVELMO_WERROR=ON >/dev/null
