@@ -21,13 +21,25 @@ describe('finding echo', () => {
     [
       'both heard the same words',
       [mark('system', 0, LOUD)],
-      { mic: 'so tell me about your last project', system: 'Tell me about your last project.' },
+      {
+        mic: 'so tell me about the hardest project',
+        system: 'Tell me about the hardest project you shipped.',
+      },
       'words',
     ],
     [
-      'a word or two in common',
+      'one word in common',
       [mark('system', 0, LOUD)],
       { mic: 'my last project was a compiler', system: 'tell me about your last project' },
+      'none',
+    ],
+    [
+      'two questions share only their short words',
+      [mark('system', 0, LOUD)],
+      {
+        mic: 'where do you see yourself in five years what are your greatest',
+        system: 'what is your biggest weakness',
+      },
       'none',
     ],
   ])('when %s', (_, marks, heard, finding) => {

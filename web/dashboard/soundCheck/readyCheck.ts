@@ -33,8 +33,12 @@ const SLOW_SENTENCE_MS = 4000;
 
 export type EchoFinding = 'words' | 'level' | 'none';
 
-function longWords(text: string): string[] {
-  return (text.toLowerCase().match(/[\p{L}']+/gu) ?? []).filter((word) => word.length >= 4);
+/**
+ * Words that say what was said: short words ("what", "your") are in nearly every question, so two
+ * different sentences share them.
+ */
+function tellingWords(text: string): string[] {
+  return (text.toLowerCase().match(/[\p{L}']+/gu) ?? []).filter((word) => word.length >= 5);
 }
 
 /**
@@ -45,8 +49,8 @@ export function findEcho(marks: LevelMark[], heard: HeardTexts): EchoFinding | n
   const callSpeech = marks.filter((mark) => mark.source === 'system' && mark.level > HEARING_LEVEL);
   if (callSpeech.length === 0) return null;
 
-  const callWords = new Set(longWords(heard.system ?? ''));
-  const micWords = new Set(longWords(heard.mic ?? ''));
+  const callWords = new Set(tellingWords(heard.system ?? ''));
+  const micWords = new Set(tellingWords(heard.mic ?? ''));
   const shared = [...callWords].filter((word) => micWords.has(word)).length;
   if (shared >= 2 && shared * 2 >= callWords.size) return 'words';
 
