@@ -200,6 +200,23 @@ describe('the sound check in the desktop app', () => {
     },
   );
 
+  it("without the call's sound tests the microphone alone and never starts the call", async () => {
+    const shell = soundShell();
+    const service = soundTestService({ 'mic.wav': MIC_TEXT });
+    renderCard({ systemAudio: false });
+    expect(screen.getByText('Talk for a few seconds. Takes 10 seconds. Free.')).toBeInTheDocument();
+    expect(screen.getAllByRole('meter')).toHaveLength(1);
+    await startCheck();
+    for (let at = 500; at <= 10_000; at += 500) {
+      await advance(500);
+      shell.emit('audio-chunk', chunkOf('test-mic', speech()));
+    }
+    expect(await eventually(() => micRow().getByText(`Velmo heard: “${MIC_TEXT}”`))).toBeInTheDocument();
+    expect(shell.calls('start_system_audio')).toHaveLength(0);
+    expect(service.received.map((r) => r.file)).not.toContain('call.wav');
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
+
   it('ends with the reason when the microphone cannot start, and leaves nothing running', async () => {
     const shell = soundShell({
       start_audio_capture: () => {
