@@ -43,7 +43,7 @@ export function ReadyCheck({ measured, heard, language, check }: ReadyCheckProps
   const screen = sharing && screenLine(sharing);
   return (
     <section className="ve-ready-check" aria-label="Ready check">
-      <h4>Ready check</h4>
+      <h3>Ready check</h3>
       <ul>
         {lines.map((line) => (
           <Line key={line.topic} line={line} />

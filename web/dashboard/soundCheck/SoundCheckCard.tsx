@@ -76,7 +76,7 @@ export function SoundCheckCard({ language, systemAudio }: SoundCheckCardProps) {
     <section className="ve-card ve-sound-check" aria-labelledby="ve-sound-check-title">
       <div className="ve-sound-check-head">
         <div>
-          <h3 id="ve-sound-check-title">Sound check</h3>
+          <h2 id="ve-sound-check-title">Sound check</h2>
           <p className="ve-sound-muted">
             {withCall ? SUBTITLE_WITH_CALL : SUBTITLE_MIC_ONLY}
             {SUBTITLE_END}

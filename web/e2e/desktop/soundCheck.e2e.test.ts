@@ -110,7 +110,7 @@ describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant',
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
     await signIn(app, service);
-    await app.driver.findElement(By.xpath("//h3[normalize-space(.)='Sound check']"));
+    await app.driver.findElement(By.xpath("//h2[normalize-space(.)='Sound check']"));
   });
 
   afterAll(async () => {
