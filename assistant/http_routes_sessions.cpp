@@ -384,7 +384,8 @@ void add_session_routes(Router& server, Context& ctx) {
         auto heard = queued_transcription(ctx, *user, request, res);
         if (!heard) return;
         if (!*heard) return send_error(res, 422, heard->error());
-        json reply = {{"text", heard->value().text}};
+        json reply = {{"text", heard->value().text}, {"languages", json::array()}};
+        for (auto code : kTranscribedLanguages) reply["languages"].push_back(code);
         if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
         send_json(res, 200, reply);
       });

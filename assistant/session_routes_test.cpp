@@ -253,6 +253,8 @@ TEST_F(SessionTest, TranscribesSpeechThroughTheService) {
   ASSERT_TRUE(silent);
   ASSERT_EQ(silent->status, 200) << silent->body;
   EXPECT_EQ(body_of(silent)["text"], "");
+  // The sound check warns before an interview in a language the transcription does not know.
+  EXPECT_EQ(body_of(silent)["languages"], json::array({"en"}));
 
   // A German session hears no English words and says why.
   json german = create(

@@ -59,4 +59,7 @@ Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio, std
 // True when the language code stands for English ("en", "en-GB", "EN_us"; empty counts too).
 bool is_english(std::string_view language);
 
+// The language codes transcribe() understands, for clients that warn before an interview.
+inline constexpr std::string_view kTranscribedLanguages[] = {"en"};
+
 }  // namespace velmo::assistant

@@ -2,7 +2,7 @@
 // Node's V8 with its own atob; the web view's figures come from livePipelineWebKit.test.ts.
 import { bench, describe } from 'vitest';
 
-import { analyseFrames, chunkLevel, decodeChunkSamples } from '../live/audio/chunkAudio';
+import { analyseFrames, chunkLevel, decodeChunkSamples } from '../shared/audio/chunkAudio';
 import { createListeningPipeline } from '../live/audio/listeningPipeline';
 
 const samples = Float32Array.from({ length: 8000 }, (_, i) => 0.3 * Math.sin(i / 18) * Math.sin(i / 4000));

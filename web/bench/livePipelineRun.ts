@@ -1,9 +1,9 @@
 // Times the listening pipeline's work on one half-second 16 kHz chunk, the way the console's
 // "audio-chunk" handler meets it: decode, frame analysis and level, in the page's own engine.
-import { analyseFrames, chunkLevel, decodeChunkSamples } from '../live/audio/chunkAudio';
+import { analyseFrames, chunkLevel, decodeChunkSamples } from '../shared/audio/chunkAudio';
 import { createListeningPipeline } from '../live/audio/listeningPipeline';
-import { UtteranceSegmenter } from '../live/audio/UtteranceSegmenter';
-import { encodeWav, normalisePeak } from '../live/audio/wav';
+import { UtteranceSegmenter } from '../shared/audio/UtteranceSegmenter';
+import { encodeWav, normalisePeak } from '../shared/audio/wav';
 
 /** Milliseconds per call: the median and the slowest of the batch means. */
 export interface StageFigures {

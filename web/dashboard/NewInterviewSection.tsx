@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 
 import type { SessionRecord } from './dashboardTypes';
 import { SessionList, type SessionListProps } from './HistorySection';
-import { SoundCheckSlot } from './slots';
+import { SoundCheckCard } from './soundCheck/SoundCheckCard';
 
 const RECENT = 4;
 
@@ -42,7 +42,7 @@ export function NewInterviewSection({
       <div className="ve-dash-new">
         {form}
         <div className="ve-dash-side-cards">
-          <SoundCheckSlot language={language} callAudioAvailable={callAudioAvailable} />
+          <SoundCheckCard language={language} systemAudio={callAudioAvailable} />
           <section className="ve-card ve-dash-card" aria-labelledby="ve-dash-recent">
             <div className="ve-dash-card-head">
               <div>

@@ -1,6 +1,6 @@
 // Places on the dashboard that other features fill: the help button of a section head, the
-// problem-report entries, the guide body and the sound check card. Until they are built each
-// slot renders nothing, so the dashboard around them is complete.
+// problem-report entries and the guide body. Until they are built each slot renders nothing, so
+// the dashboard around them is complete.
 import type { ReactNode } from 'react';
 
 import type { Section } from './dashboardTypes';
@@ -18,6 +18,3 @@ export const SettingsReportSlot: Slot<{ page: string }> = () => null;
 
 /** The guide body shown in the dashboard's "How to use" section. */
 export const GuideSlot: Slot<{ onSection: (section: Section) => void }> = () => null;
-
-/** The sound check card of the "New interview" section. */
-export const SoundCheckSlot: Slot<{ language: string; callAudioAvailable: boolean }> = () => null;

@@ -104,7 +104,15 @@ function trailingSilenceMs(wav: Buffer): number {
 
 /** Plays a WAV into the call and resolves with the wall-clock time at which its last word ended. */
 export function playIntoCall(question: SpokenQuestion): Promise<number> {
-  const sink = process.env.VELMO_TEST_CALL_SINK || 'velmo_call';
+  return playInto(process.env.VELMO_TEST_CALL_SINK || 'velmo_call', question);
+}
+
+/** Plays a WAV into what the harness's microphone hears; resolves as `playIntoCall` does. */
+export function playIntoMicrophone(question: SpokenQuestion): Promise<number> {
+  return playInto(process.env.VELMO_TEST_MIC_FEED || 'velmo_mic_feed', question);
+}
+
+function playInto(sink: string, question: SpokenQuestion): Promise<number> {
   return new Promise((done, fail) => {
     const player = spawn('paplay', [`--device=${sink}`, question.path], { stdio: 'inherit' });
     player.once('error', fail);

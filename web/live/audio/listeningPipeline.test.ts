@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { fakeShell } from '../../test/shell';
 import { createListeningPipeline, type Speaker, startListeningPipeline } from './listeningPipeline';
-import { chunk, handClock, hush, pcmOf, readWav, speech } from './testSignals';
-import { saveVoiceSample } from './voiceSample';
+import { chunk, handClock, hush, pcmOf, readWav, speech } from '../../shared/audio/testSignals';
+import { saveVoiceSample } from '../../shared/audio/voiceSample';
 
 interface Heard {
   speaker: Speaker;

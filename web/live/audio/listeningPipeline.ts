@@ -1,9 +1,9 @@
 import { listenShell, type Unlisten } from '../../shell/bridge';
-import { type AudioChunkPayload, decodeChunkSamples } from './chunkAudio';
+import { type AudioChunkPayload, decodeChunkSamples } from '../../shared/audio/chunkAudio';
 import { SystemSpeechLog } from './SystemSpeechLog';
-import { type UtteranceTiming, UtteranceSegmenter } from './UtteranceSegmenter';
-import { loadVoiceSample } from './voiceSample';
-import { encodeWav, normalisePeak } from './wav';
+import { type UtteranceTiming, UtteranceSegmenter } from '../../shared/audio/UtteranceSegmenter';
+import { loadVoiceSample } from '../../shared/audio/voiceSample';
+import { encodeWav, normalisePeak } from '../../shared/audio/wav';
 
 export type Speaker = 'interviewer' | 'user';
 

@@ -17,7 +17,7 @@ import {
   sessionPath,
   stamp,
 } from './consoleHarness';
-import { hush, pcmOf, speech } from '../audio/testSignals';
+import { hush, pcmOf, speech } from '../../shared/audio/testSignals';
 
 const OVER = 'This interview session has ended. Extend it or start a new interview.';
 const MIC_ONLY_WITH_VOICE =

@@ -1,6 +1,6 @@
 import { readStored, removeStored, writeStored } from '../../../service/storage';
-import { base64ToBlob, blobToBase64 } from '../../audio/blobBase64';
-import { loadVoiceSample } from '../../audio/voiceSample';
+import { base64ToBlob, blobToBase64 } from '../../../shared/audio/blobBase64';
+import { loadVoiceSample } from '../../../shared/audio/voiceSample';
 import type { AnswerMode, Segment } from '../sessionCalls';
 
 export interface OutboxLine {

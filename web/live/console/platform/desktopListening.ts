@@ -1,7 +1,7 @@
 import { readMicrophoneChoice } from '../../../shared/microphoneChoice';
 import { invokeShell } from '../../../shell/bridge';
 import { startListeningPipeline } from '../../audio/listeningPipeline';
-import { loadVoiceSample } from '../../audio/voiceSample';
+import { loadVoiceSample } from '../../../shared/audio/voiceSample';
 import { failureText } from '../sessionCalls';
 import type { Listening, ListeningOptions } from './livePlatformTypes';
 

@@ -1,0 +1,81 @@
+import { fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { VOICE_SAMPLE_KEY } from '../../shared/audio/voiceSample';
+import {
+  browserMicrophone,
+  eventually,
+  handTimers,
+  renderCard,
+  soundTestService,
+  timeline,
+} from './soundCheckHarness';
+
+beforeEach(handTimers);
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  Reflect.deleteProperty(navigator, 'mediaDevices');
+});
+
+describe('the sound check in a browser', () => {
+  it('tests the microphone alone through the browser and shows what was heard', async () => {
+    // A voice sample stored by the desktop app earlier is no business of the browser's card.
+    localStorage.setItem(VOICE_SAMPLE_KEY, 'UklGRg==');
+    const microphone = browserMicrophone({ level: 0.05 });
+    const service = soundTestService({ 'mic.webm': 'hello from the browser' });
+    renderCard({ language: 'fr', systemAudio: true });
+    expect(screen.getByText('Talk for a few seconds. Takes 10 seconds. Free.')).toBeInTheDocument();
+    expect(screen.getAllByRole('meter')).toHaveLength(1);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Test' }));
+    await eventually(() => screen.getByRole('button', { name: 'Listening… 10' }));
+    const at = timeline();
+    await at(200);
+    // min(1, 8 × 0.05) = 0.4.
+    expect(screen.getByRole('meter')).toHaveAttribute('aria-valuenow', '40');
+    expect(screen.getByText('Hearing sound')).toBeInTheDocument();
+    await at(10_000);
+
+    expect(
+      await eventually(() => screen.getByText('Velmo heard: “hello from the browser”')),
+    ).toBeInTheDocument();
+    expect(service.received).toEqual([
+      expect.objectContaining({ file: 'mic.webm', type: 'audio/webm;codecs=opus', language: 'fr' }),
+    ]);
+    expect(microphone.track.stop).toHaveBeenCalled();
+    expect(microphone.close).toHaveBeenCalled();
+    expect(screen.getByRole('meter')).toHaveAttribute('aria-valuenow', '0');
+    expect(screen.queryByText(/your voice/)).not.toBeInTheDocument();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    [
+      'NotAllowedError',
+      "Velmo may not use the microphone. Allow it for this site in the browser's address bar, then press Test again.",
+    ],
+    ['NotFoundError', 'No microphone was found. Plug one in, then press Test again.'],
+  ])('says what to do when the browser refuses the microphone with %s', async (refuse, sentence) => {
+    browserMicrophone({ refuse });
+    const service = soundTestService({});
+    renderCard();
+    fireEvent.click(screen.getByRole('button', { name: 'Test' }));
+    expect(await eventually(() => screen.getByRole('alert'))).toHaveTextContent(sentence);
+    expect(screen.getByRole('button', { name: 'Test' })).toBeEnabled();
+    expect(service.received).toHaveLength(0);
+  });
+
+  it('stops the microphone when the card leaves mid-check', async () => {
+    const microphone = browserMicrophone();
+    const service = soundTestService({});
+    const { unmount } = renderCard();
+    fireEvent.click(screen.getByRole('button', { name: 'Test' }));
+    await eventually(() => screen.getByRole('button', { name: 'Listening… 10' }));
+    unmount();
+    expect(microphone.track.stop).toHaveBeenCalled();
+    expect(microphone.close).toHaveBeenCalled();
+    await timeline()(12_000);
+    expect(service.received).toHaveLength(0);
+  });
+});
