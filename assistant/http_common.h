@@ -58,11 +58,13 @@ struct ServiceConfig {
 };
 
 class TranscriptionQueue;
+class LibraryIndex;
 
 struct Context {
   Store& store;
   ServiceConfig config;
   TranscriptionQueue& transcriptions;
+  LibraryIndex& library;  // told of every change to an account's documents
 };
 
 // 1234567 as "1,234,567".

@@ -3,6 +3,7 @@
 #include "assistant/answers/picture_limits.h"
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
+#include "assistant/library_index.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 
@@ -102,6 +103,7 @@ void upload_document(Context& ctx, const httplib::Request& req, httplib::Respons
     return inserted;
   });
   if (!stored) return send_error(res, 413, refusal);
+  ctx.library.changed(*user);
   json reply = document_json(stored->id, filename, static_cast<std::int64_t>(file->content.size()),
                              stored->characters, created_at);
   if (stored->characters < found) {
@@ -205,6 +207,7 @@ void add_library_routes(Router& server, Context& ctx) {
       return db.changes() > 0;
     });
     if (!deleted) return send_error(res, 404, "This document was not found. Reload the list and try again.");
+    ctx.library.changed(*user);
     send_json(res, 200, {{"message", "Document deleted."}});
   });
 

@@ -5,6 +5,7 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
+#include "assistant/library_index.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
 #include "assistant/text_extract.h"
@@ -175,6 +176,7 @@ void post_transcript(Context& ctx, const httplib::Request& req, httplib::Respons
   const Line& line = *made;
   json reply = {{"success", true}, {"transcript", line_json(line)}};
   if (answer_now) {
+    context.read = ctx.library.documents(ctx.store, session->user_id);
     std::string written = compose_answer(context, text);
     Answer answer =
         ctx.store.with([&](Db& db) { return insert_answer(db, session->id, line.id, text, written); });
@@ -204,6 +206,7 @@ void answer_line(Context& ctx, const httplib::Request& req, httplib::Response& r
                       "That line is not part of this session. Choose a line from the conversation.");
   if (full) return send_error(res, 413, *full);
   if (session->over(now_ms())) return send_error(res, 409, kOver);
+  context.read = ctx.library.documents(ctx.store, session->user_id);
   std::string written = compose_answer(context, line->message);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, line->id, line->message, written); });
@@ -225,6 +228,7 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
     return full ? AnswerContext{} : answer_context(db, *session, ctx.config.language_model);
   });
   if (full) return send_error(res, 413, *full);
+  context.read = ctx.library.documents(ctx.store, session->user_id);
   ScreenshotAnswer read = answer_from_screenshot(image->content, context);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });

@@ -212,8 +212,6 @@ AnswerContext answer_context(Db& db, const Session& s, const LanguageModel& mode
   context.role = s.role;
   context.company = s.company;
   context.coding = s.mode == "coding";
-  auto stmt = db.query("SELECT filename, text FROM documents WHERE user_id = ? ORDER BY id", s.user_id);
-  while (stmt.step()) context.documents.push_back({stmt.text(0), stmt.text(1)});
   return context;
 }
 

@@ -91,8 +91,8 @@ SessionSize session_size(Db& db, std::int64_t session_id);
 void keep_newest_sessions(Db& db, std::int64_t user_id, std::size_t keep);
 std::vector<Answer> session_answers(Db& db, std::int64_t session_id);  // newest first
 
-// Everything a session's answers draw on: its CV (or the user's primary one), job, documents,
-// and the language model to ask, if any.
+// Everything a session's answers draw on but the user's documents (which LibraryIndex keeps read):
+// its CV (or the user's primary one), job, and the language model to ask, if any.
 AnswerContext answer_context(Db& db, const Session& session, const LanguageModel& model = {});
 
 }  // namespace velmo::assistant
