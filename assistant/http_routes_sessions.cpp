@@ -365,11 +365,10 @@ void add_session_routes(Router& server, Context& ctx) {
     std::string body = "{\"session\":" +
                        session_json(*session, now_ms()).dump(-1, ' ', false, json::error_handler_t::replace);
     body.reserve(64 * 1024);
-    // The rows are copied under the store's lock and written out after it, so a large session
-    // keeps other users waiting only as long as copying takes.
+    // Read beside the store's writer, and written out after.
     std::vector<Line> lines;
     std::vector<Answer> answers;
-    ctx.store.with([&](Db& db) {
+    ctx.store.read([&](Db& db) {
       lines = session_lines(db, session->id);
       answers = session_answers(db, session->id);
     });

@@ -15,9 +15,9 @@ std::shared_ptr<const ReadDocuments> LibraryIndex::documents(Store& store, std::
     }
     changes = changes_;
   }
-  // The store's lock is held for the one query, the reading is done outside every lock; two
-  // answers for the same account may both read meanwhile, which costs time, never freshness.
-  auto documents = store.with([&](Db& db) {
+  // Loaded beside the store's writer and read outside every lock; two answers for the same
+  // account may both read meanwhile, which costs time, never freshness.
+  auto documents = store.read([&](Db& db) {
     std::vector<AnswerDocument> out;
     auto stmt = db.query("SELECT filename, text FROM documents WHERE user_id = ? ORDER BY id", user_id);
     while (stmt.step()) out.push_back({stmt.text(0), stmt.text(1)});

@@ -13,7 +13,7 @@ add_account attacker@example.com "attacker password"
 start_service
 auth="Authorization: Bearer $demo_token"
 id=$(new_session "$demo_token")
-for i in $(seq 200); do say "$demo_token" "$id" "I led the rewrite of the tracking service, part $i." off || true; done
+for i in $(seq 200); do say "$demo_token" "$id" "I led the rewrite of the tracking service, part $i." auto; done
 url="$api/velmo/console/sessions/$id"
 peak() { grep -E 'VmHWM|VmRSS' "/proc/$server/status" | tr '\n' ' '; echo; }
 
@@ -74,6 +74,10 @@ PY
     curl -s -o /dev/null -H "$bearer" -F "file=@$data/bomb.docx;filename=bomb$i.docx" "$api/velmo/console/documents"
   done
   theirs=$(new_session "$attacker")
+  echo "attacker's documents: $(curl -s -H "$bearer" "$api/velmo/console/documents" | json_field '["documents"].__len__()')," \
+    "an answer from them: $(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' -X POST \
+    "$api/velmo/console/sessions/$theirs/transcript" -H "$bearer" -H 'Content-Type: application/json' \
+    -d '{"speaker":"interviewer","text":"Tell me about a time you improved a service?","answer":"now"}')"
   for _ in 1 2 3 4; do
     forever say "$attacker" "$theirs" "Tell me about a time you improved a service?" now
   done
@@ -83,7 +87,8 @@ fi
 if [[ $attacks == *session* ]]; then
   big=$(new_session "$attacker")
   line=$(head -c 9990 /dev/zero | tr '\0' a)
-  for _ in $(seq 200); do say "$attacker" "$big" "$line" off || break; done
+  for _ in $(seq 200); do say "$attacker" "$big" "$line" auto || break; done
+  echo "attacker's session: $(curl -s -H "$bearer" "$api/velmo/console/sessions/$big" | wc -c) bytes a poll"
   for _ in 1 2 3 4; do forever curl -s -o /dev/null -H "$bearer" "$api/velmo/console/sessions/$big"; done
 fi
 # Two clients sending screenshots of 24 million pixels (blank, under 100 kB each) without pause.
@@ -99,6 +104,8 @@ png += chunk(b"IDAT", zlib.compress(row * h, 9)) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)
 PY
   shots=$(new_session "$attacker")
+  echo "a large screenshot: $(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' -H "$bearer" \
+    -F "image=@$data/large.png;type=image/png" "$api/velmo/console/sessions/$shots/screenshot")"
   for _ in 1 2; do
     forever curl -s -o /dev/null -H "$bearer" -F "image=@$data/large.png;type=image/png" \
       "$api/velmo/console/sessions/$shots/screenshot"

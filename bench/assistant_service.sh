@@ -41,7 +41,8 @@ new_session() {
     -d '{"title":"Benchmark","mode":"non-coding","language":"en","client":"web"}' | json_field '["session"]["id"]'
 }
 
-# say TOKEN SESSION TEXT MODE: posts one interviewer line ("auto", "now" or "off" to answer).
+# say TOKEN SESSION TEXT MODE: posts one interviewer line, answered when MODE is "now" (or "auto"
+# and the line is a question).
 say() {
   curl -sf -X POST "$api/velmo/console/sessions/$2/transcript" -H "Authorization: Bearer $1" \
     -H 'Content-Type: application/json' \
