@@ -78,10 +78,10 @@ TokenPair issue_tokens(Db& db, std::int64_t user_id, std::int64_t access_lifetim
   TokenPair tokens;
   db.transaction([&] {
     tokens = insert_pair(db, user_id, access_lifetime_ms, random_hex(16));
-    // A sign-in's newest refresh token was issued last, so it expires last.
+    // A sign-in's age is that of its newest token, by insertion order.
     db.run(
         "DELETE FROM tokens WHERE user_id = ? AND family != '' AND family NOT IN (SELECT family FROM tokens "
-        "WHERE user_id = ? AND family != '' GROUP BY family ORDER BY MAX(expires_at) DESC LIMIT ?)",
+        "WHERE user_id = ? AND family != '' GROUP BY family ORDER BY MAX(rowid) DESC LIMIT ?)",
         user_id, user_id, kSignInsKept);
   });
   return tokens;
@@ -108,10 +108,11 @@ std::optional<TokenPair> refresh_tokens(Db& db, std::string_view refresh_token,
     db.run("DELETE FROM tokens WHERE pair = ? AND kind = 'access'", found->pair);
     db.run("UPDATE tokens SET kind = 'spent' WHERE hash = ?", token_hash(refresh_token));
     if (!found->family.empty()) {
-      // Spent tokens all expire when they would have, so the newest expire last.
+      // Rows are numbered as they are inserted: the newest tokens have the highest numbers, even
+      // when several were issued within one millisecond.
       db.run(
-          "DELETE FROM tokens WHERE family = ? AND kind = 'spent' AND hash NOT IN (SELECT hash FROM tokens "
-          "WHERE family = ? AND kind = 'spent' ORDER BY expires_at DESC LIMIT ?)",
+          "DELETE FROM tokens WHERE family = ? AND kind = 'spent' AND rowid NOT IN (SELECT rowid FROM tokens "
+          "WHERE family = ? AND kind = 'spent' ORDER BY rowid DESC LIMIT ?)",
           found->family, found->family, kSpentKept);
     }
     std::string family = found->family.empty() ? random_hex(16) : found->family;
