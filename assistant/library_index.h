@@ -15,8 +15,10 @@ namespace velmo::assistant {
 
 class LibraryIndex {
  public:
-  // At most this many accounts' documents are kept; the one answered longest ago goes first.
-  explicit LibraryIndex(std::size_t accounts = 64) : capacity_(accounts) {}
+  // At most this many accounts' documents are kept; the one answered longest ago goes first. A
+  // full library (1,000,000 characters) read into facts takes some 30 MB, and a local service
+  // has few accounts answering at once.
+  explicit LibraryIndex(std::size_t accounts = 8) : capacity_(accounts) {}
 
   // The account's documents, read; loaded from the store (one short query) when not kept.
   std::shared_ptr<const ReadDocuments> documents(Store& store, std::int64_t user_id);
