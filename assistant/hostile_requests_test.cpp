@@ -12,6 +12,7 @@
 
 #include "assistant/test_files.h"
 #include "assistant/test_server.h"
+#include "assistant/text_extract.h"
 
 namespace velmo::assistant::testing {
 namespace {
@@ -399,6 +400,48 @@ TEST_F(KeptLimitsTest, AnAccountKeepsItsNewestSessionsAndADaysReports) {
       "You have sent 2 problem reports in the last day, the most Velmo takes. Send this one tomorrow, or "
       "add it to one you sent.");
   EXPECT_EQ(client().Post("/api/v1/velmo/bug-report", bearer(other), report)->status, 201);
+}
+
+// PDFs read in a helper process, as the service reads them: velmo-assistant itself, with limits
+// small enough that a test reaches them at once.
+class PdfHelperTest : public HostileRequestTest {
+ protected:
+  void SetUp() override {
+    HostileRequestTest::SetUp();
+    ProcessLimits limits;
+    limits.seconds = 1;
+    limits.memory_bytes = std::size_t{256} << 20;
+    read_pdfs_with(VELMO_ASSISTANT_PROGRAM, limits);
+  }
+  void TearDown() override {
+    read_pdfs_with("");
+    HostileRequestTest::TearDown();
+  }
+  httplib::Result upload(const std::string& token, const std::string& name, const std::string& bytes) {
+    httplib::MultipartFormDataItems form{{"file", bytes, name, "application/pdf"}};
+    return client().Post("/api/v1/velmo/console/documents", bearer(token), form);
+  }
+};
+
+TEST_F(PdfHelperTest, APdfThatTakesTooLongToReadIsStoppedWithASentence) {
+  std::string token = sign_in_demo();
+  // Thousands of dense pages: seconds of Poppler's work, past the helper's one second.
+  const std::string heavy = make_many_page_pdf(3000);
+  ASSERT_LT(heavy.size(), 1u << 20);
+  auto stopped = upload(token, "heavy.pdf", heavy);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->status, 422) << stopped->body;
+  EXPECT_EQ(body_of(stopped)["detail"],
+            "heavy.pdf takes more time or memory to read than Velmo gives one document. Save it again as a "
+            "smaller PDF, or upload its text.");
+  // Ordinary PDFs are read by the helper as they were in the service, their refusals named alike.
+  auto read = upload(token, "cv.pdf", make_pdf("Kafka pipeline for drivers"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 201) << read->body;
+  auto broken = upload(token, "broken.pdf", "%PDF-1.4 nonsense");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(body_of(broken)["detail"],
+            "broken.pdf is not a PDF that Velmo can read. Save it again as PDF and upload it.");
 }
 
 }  // namespace

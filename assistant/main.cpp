@@ -136,6 +136,12 @@ int main(int argc, char** argv) {
     std::cout << va::version_line() << "\n";
     return 0;
   }
+  if (options.value().action == va::Action::ReadPdf)
+    return va::read_pdf_for_helper(options.value().pdf_file, std::cout);
+  // Uploaded and imported PDFs are read by this same program in a helper process of its own.
+  std::error_code no_link;
+  if (auto self = std::filesystem::read_symlink("/proc/self/exe", no_link); !no_link)
+    va::read_pdfs_with(self);
   if (auto ok = va::init_crypto(); !ok) return fail(ok.error());
   if (auto ok = va::make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
   auto store = va::Store::open(options.value().data_dir + "/velmo-assistant.sqlite3");
