@@ -3,6 +3,7 @@
 
 #include "assistant/sign_in_limits.h"
 #include "assistant/test_server.h"
+#include "assistant/tokens.h"
 
 namespace velmo::assistant::testing {
 namespace {
@@ -105,6 +106,36 @@ TEST_F(AccountTest, ReplayingARotatedRefreshTokenEndsTheWholeSignIn) {
   get_json("/api/v1/velmo/auth/me", third["access_token"], 401);
   post_json("/api/v1/auth/refresh", "", {{"refresh_token", third["refresh_token"]}}, 401);
   get_json("/api/v1/velmo/auth/me", elsewhere, 200);
+}
+
+TEST_F(AccountTest, RotatedTokensAndOldSignInsDoNotPileUp) {
+  auto tokens_of = [&](const char* kind) {
+    return store_->with([&](Db& db) {
+      auto stmt = db.query("SELECT COUNT(*) FROM tokens WHERE kind = ?", kind);
+      return stmt.step() ? stmt.integer(0) : -1;
+    });
+  };
+  auto res = client().Post("/api/v1/auth/login",
+                           json{{"email", "demo@velmo.local"}, {"password", demo_password()}}.dump(),
+                           "application/json");
+  json first = login_body(res)["tokens"];
+  // A day of refreshing leaves the newest spent tokens, enough to know a replay of a recent one.
+  std::vector<json> chain = {first};
+  for (int i = 0; i < 30; ++i)
+    chain.push_back(
+        post_json("/api/v1/auth/refresh", "", {{"refresh_token", chain.back()["refresh_token"]}}, 200));
+  EXPECT_EQ(tokens_of("spent"), 16);
+  EXPECT_EQ(tokens_of("access"), 1);
+
+  // Many sign-ins later the account keeps its newest twenty: the first no longer refreshes.
+  const auto user = get_json("/api/v1/velmo/auth/me", chain.back()["access_token"], 200)["user"]["id"];
+  std::vector<TokenPair> later;
+  for (int i = 0; i < 20; ++i)
+    later.push_back(store_->with([&](Db& db) { return issue_tokens(db, user.get<std::int64_t>(), 60'000); }));
+  EXPECT_EQ(tokens_of("refresh"), 20);
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", chain.back()["refresh_token"]}}, 401);
+  get_json("/api/v1/velmo/auth/me", later.front().access_token, 200);
+  post_json("/api/v1/auth/refresh", "", {{"refresh_token", later.back().refresh_token}}, 200);
 }
 
 TEST_F(AccountTest, ForgedOrMissingTokensAreRefused) {

@@ -12,6 +12,7 @@
 
 #include "assistant/test_files.h"
 #include "assistant/test_server.h"
+#include "assistant/text_extract.h"
 
 namespace velmo::assistant::testing {
 namespace {
@@ -314,6 +315,133 @@ TEST_F(HostileRequestTest, LargeScreenshotsAreScaledDownAndStillRead) {
   ASSERT_EQ(res->status, 201) << res->body;
   EXPECT_NE(body_of(res)["text_read"].get<std::string>().find("conflict between teams"), std::string::npos)
       << res->body;
+}
+
+// An account keeps a bounded amount: small limits here, so that reaching them takes few requests.
+class KeptLimitsTest : public ServiceTest {
+ protected:
+  void configure(ServiceConfig& config) override {
+    config.kept.session_lines = 4;
+    config.kept.session_answers = 3;
+    config.kept.session_characters = 20'000;
+    config.kept.sessions = 3;
+    config.kept.reports_a_day = 2;
+  }
+  std::string start(const std::string& token, const std::string& title) {
+    json session = post_json(
+        "/api/v1/velmo/console/sessions", token,
+        {{"title", title}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}}, 201)["session"];
+    return "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>());
+  }
+  httplib::Result say(const std::string& token, const std::string& session, const std::string& text) {
+    json line = {{"speaker", "user"}, {"text", text}, {"answer", "auto"}};
+    return client().Post(session + "/transcript", bearer(token), line.dump(), "application/json");
+  }
+  static std::string full(const char* what) {
+    return std::string("This interview session holds ") + what +
+           ", the most Velmo keeps in one session. Start a new interview to go on.";
+  }
+};
+
+TEST_F(KeptLimitsTest, ASessionTakesLinesAnswersAndCharactersUpToItsLimitsThenSaysItIsFull) {
+  std::string token = sign_in_demo();
+  // Lines: four short ones, then no more.
+  const std::string lines = start(token, "Lines");
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(say(token, lines, "I worked on billing.")->status, 201) << i;
+  auto fifth = say(token, lines, "I worked on billing.");
+  EXPECT_EQ(fifth->status, 413);
+  EXPECT_EQ(body_of(fifth)["detail"], full("4 lines"));
+  EXPECT_EQ(get_json(lines, token, 200)["transcripts"].size(), 4u);
+
+  // Characters: two long lines fit in 20,000, a third passes it.
+  const std::string characters = start(token, "Characters");
+  ASSERT_EQ(say(token, characters, std::string(9000, 'a'))->status, 201);
+  ASSERT_EQ(say(token, characters, std::string(9000, 'b'))->status, 201);
+  auto over = say(token, characters, std::string(3000, 'c'));
+  EXPECT_EQ(over->status, 413);
+  EXPECT_EQ(body_of(over)["detail"], full("20,000 characters"));
+
+  // Answers: however they are asked for, the fourth is refused.
+  const std::string answers = start(token, "Answers");
+  auto line = say(token, answers, "Tell me about a hard bug you fixed?");
+  ASSERT_EQ(line->status, 201);  // answered at once: the first answer
+  const json asked = {{"transcript_id", body_of(line)["transcript"]["id"]}};
+  for (int i = 0; i < 2; ++i) post_json(answers + "/answer", token, asked, 201);
+  auto again = client().Post(answers + "/answer", bearer(token), asked.dump(), "application/json");
+  EXPECT_EQ(again->status, 413);
+  EXPECT_EQ(body_of(again)["detail"], full("3 answers"));
+  httplib::MultipartFormDataItems shot{{"image", make_blank_png(10, 10), "shot.png", "image/png"}};
+  auto screenshot = client().Post(answers + "/screenshot", bearer(token), shot);
+  EXPECT_EQ(screenshot->status, 413);
+  EXPECT_EQ(body_of(screenshot)["detail"], full("3 answers"));
+}
+
+TEST_F(KeptLimitsTest, AnAccountKeepsItsNewestSessionsAndADaysReports) {
+  std::string token = sign_in_demo();
+  std::vector<std::string> sessions;
+  for (const char* title : {"First", "Second", "Third", "Fourth"}) sessions.push_back(start(token, title));
+  json listed = get_json("/api/v1/velmo/console/sessions", token, 200)["sessions"];
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["title"], "Fourth");
+  EXPECT_EQ(listed[2]["title"], "Second");
+  get_json(sessions[0], token, 404);
+  // Another account's sessions are its own to keep.
+  std::string other = sign_in_other();
+  start(other, "Theirs");
+  EXPECT_EQ(get_json("/api/v1/velmo/console/sessions", token, 200)["sessions"].size(), 3u);
+
+  httplib::MultipartFormDataItems report{{"description", "The panel froze.", "", ""}};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(client().Post("/api/v1/velmo/bug-report", bearer(token), report)->status, 201) << i;
+  auto third = client().Post("/api/v1/velmo/bug-report", bearer(token), report);
+  EXPECT_EQ(third->status, 429);
+  EXPECT_EQ(
+      body_of(third)["detail"],
+      "You have sent 2 problem reports in the last day, the most Velmo takes. Send this one tomorrow, or "
+      "add it to one you sent.");
+  EXPECT_EQ(client().Post("/api/v1/velmo/bug-report", bearer(other), report)->status, 201);
+}
+
+// PDFs read in a helper process, as the service reads them: velmo-assistant itself, with limits
+// small enough that a test reaches them at once.
+class PdfHelperTest : public HostileRequestTest {
+ protected:
+  void SetUp() override {
+    HostileRequestTest::SetUp();
+    ProcessLimits limits;
+    limits.seconds = 1;
+    limits.memory_bytes = std::size_t{256} << 20;
+    read_pdfs_with(VELMO_ASSISTANT_PROGRAM, limits);
+  }
+  void TearDown() override {
+    read_pdfs_with("");
+    HostileRequestTest::TearDown();
+  }
+  httplib::Result upload(const std::string& token, const std::string& name, const std::string& bytes) {
+    httplib::MultipartFormDataItems form{{"file", bytes, name, "application/pdf"}};
+    return client().Post("/api/v1/velmo/console/documents", bearer(token), form);
+  }
+};
+
+TEST_F(PdfHelperTest, APdfThatTakesTooLongToReadIsStoppedWithASentence) {
+  std::string token = sign_in_demo();
+  // Thousands of dense pages: seconds of Poppler's work, past the helper's one second.
+  const std::string heavy = make_many_page_pdf(3000);
+  ASSERT_LT(heavy.size(), 1u << 20);
+  auto stopped = upload(token, "heavy.pdf", heavy);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->status, 422) << stopped->body;
+  EXPECT_EQ(body_of(stopped)["detail"],
+            "heavy.pdf takes more time or memory to read than Velmo gives one document. Save it again as a "
+            "smaller PDF, or upload its text.");
+  // Ordinary PDFs are read by the helper as they were in the service, their refusals named alike.
+  auto read = upload(token, "cv.pdf", make_pdf("Kafka pipeline for drivers"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 201) << read->body;
+  auto broken = upload(token, "broken.pdf", "%PDF-1.4 nonsense");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(body_of(broken)["detail"],
+            "broken.pdf is not a PDF that Velmo can read. Save it again as PDF and upload it.");
 }
 
 }  // namespace

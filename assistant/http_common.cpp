@@ -7,6 +7,16 @@
 
 namespace velmo::assistant {
 
+std::string with_thousands(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   // Stored text may hold bytes that are not UTF-8 (an uploaded file, a raw request): they are

@@ -30,6 +30,16 @@ inline constexpr std::size_t kMaxLibraryCharacters = 1'000'000;
 inline constexpr std::string_view kTooLargeDetail =
     "The request is larger than 12 MB, the most the assistant service takes. Send a smaller file.";
 
+// What an account may keep, so that one account cannot fill the disk or make the store slow for
+// everyone. A day's sessions fit many times over; tests shrink them.
+struct KeptLimits {
+  std::size_t session_lines = 3'000;
+  std::size_t session_answers = 3'000;
+  std::size_t session_characters = 2'000'000;  // of its lines and answers together
+  std::size_t sessions = 1'000;                // the account's newest; starting one more removes the oldest
+  std::size_t reports_a_day = 20;
+};
+
 struct ServiceConfig {
   std::string data_dir;
   std::string web_root;  // the built front end; empty or missing: no web app
@@ -44,15 +54,21 @@ struct ServiceConfig {
   LanguageModel language_model;  // off unless --llm-url names one
   // How long a request's line and headers may take to arrive, all together.
   std::int64_t header_deadline_ms = 10'000;
+  KeptLimits kept;
 };
 
 class TranscriptionQueue;
+class LibraryIndex;
 
 struct Context {
   Store& store;
   ServiceConfig config;
   TranscriptionQueue& transcriptions;
+  LibraryIndex& library;  // told of every change to an account's documents
 };
+
+// 1234567 as "1,234,567".
+std::string with_thousands(std::size_t n);
 
 void send_json(httplib::Response& res, int status, const json& body);
 void send_error(httplib::Response& res, int status, std::string_view detail);

@@ -3,6 +3,7 @@
 #include "assistant/answers/picture_limits.h"
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
+#include "assistant/library_index.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
 
@@ -22,14 +23,6 @@ std::string clean_filename(std::string_view name, std::string_view fallback) {
   out = trim(out);
   if (out.size() > 255) out.resize(255);
   return out.empty() || out == "." || out == ".." ? std::string(fallback) : out;
-}
-
-// 1234567 as "1,234,567".
-std::string with_thousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
 }
 
 // The first `characters` characters of UTF-8 text.
@@ -110,6 +103,7 @@ void upload_document(Context& ctx, const httplib::Request& req, httplib::Respons
     return inserted;
   });
   if (!stored) return send_error(res, 413, refusal);
+  ctx.library.changed(*user);
   json reply = document_json(stored->id, filename, static_cast<std::int64_t>(file->content.size()),
                              stored->characters, created_at);
   if (stored->characters < found) {
@@ -157,8 +151,20 @@ void bug_report(Context& ctx, const httplib::Request& req, httplib::Response& re
     report.picture = picture->content;
     report.picture_name = clean_filename(picture->filename, "screenshot.png");
   }
-  std::int64_t id = ctx.store.with([&](Db& db) { return insert_report(db, report); });
-  send_json(res, 201, {{"id", id}, {"message", "Thank you. Your report was saved."}});
+  constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
+  const std::size_t most = ctx.config.kept.reports_a_day;
+  auto id = ctx.store.with([&](Db& db) -> std::optional<std::int64_t> {
+    if (reports_since(db, *user, now_ms() - kDayMs) >= most) return std::nullopt;
+    return insert_report(db, report);
+  });
+  if (!id) {
+    res.set_header("Retry-After", "3600");
+    return send_error(res, 429,
+                      "You have sent " + with_thousands(most) +
+                          " problem reports in the last day, the most Velmo takes. Send this one tomorrow, "
+                          "or add it to one you sent.");
+  }
+  send_json(res, 201, {{"id", *id}, {"message", "Thank you. Your report was saved."}});
 }
 
 }  // namespace
@@ -201,6 +207,7 @@ void add_library_routes(Router& server, Context& ctx) {
       return db.changes() > 0;
     });
     if (!deleted) return send_error(res, 404, "This document was not found. Reload the list and try again.");
+    ctx.library.changed(*user);
     send_json(res, 200, {{"message", "Document deleted."}});
   });
 

@@ -5,8 +5,10 @@
 #include "assistant/cvs.h"
 #include "assistant/http_routes.h"
 #include "assistant/json_text.h"
+#include "assistant/library_index.h"
 #include "assistant/sessions.h"
 #include "assistant/speech/transcriber.h"
+#include "assistant/text_extract.h"
 #include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
@@ -20,6 +22,22 @@ constexpr std::size_t kMaxLineChars = 10000;
 constexpr std::size_t kMaxClientIdChars = 100;
 
 std::string route(const char* suffix) { return std::string(kSessionPath) + suffix; }
+
+// The sentence refusing `lines` more lines and `answers` more answers when the session would
+// hold more than an account keeps of one; nothing when there is room. An answer's characters are
+// known only once written, so the last one may take a session a little past the limit.
+std::optional<std::string> no_room(const KeptLimits& kept, const SessionSize& size, std::size_t lines,
+                                   std::size_t answers, std::size_t characters) {
+  auto refusal = [](std::size_t most, const char* what) {
+    return "This interview session holds " + with_thousands(most) + " " + what +
+           ", the most Velmo keeps in one session. Start a new interview to go on.";
+  };
+  if (size.lines + lines > kept.session_lines) return refusal(kept.session_lines, "lines");
+  if (size.answers + answers > kept.session_answers) return refusal(kept.session_answers, "answers");
+  if (size.characters + characters > kept.session_characters)
+    return refusal(kept.session_characters, "characters");
+  return std::nullopt;
+}
 
 // The signed-in user's session named by the path; on failure the 401 or 404 reply is sent.
 std::optional<Session> owned_session(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -88,6 +106,7 @@ void create_session(Context& ctx, const httplib::Request& req, httplib::Response
   auto created = ctx.store.with([&](Db& db) -> std::optional<Session> {
     if (s.cv_id && !cv_belongs_to(db, *user, *s.cv_id)) return std::nullopt;
     s.id = insert_session(db, s);
+    keep_newest_sessions(db, *user, ctx.config.kept.sessions);
     return s;
   });
   if (!created)
@@ -137,12 +156,16 @@ void post_transcript(Context& ctx, const httplib::Request& req, httplib::Respons
   bool question = is_question(text);
   bool answer_now = should_answer(mode, question, session->auto_answer);
   AnswerContext context;
+  std::optional<std::string> full;
   std::optional<Line> made = ctx.store.with([&](Db& db) -> std::optional<Line> {
     // Two copies of one post racing each other: the second finds the first's line here.
     if (key && find_line_by_client_id(db, session->id, *key)) return std::nullopt;
+    full = no_room(ctx.config.kept, session_size(db, session->id), 1, answer_now ? 1 : 0, utf8_length(text));
+    if (full) return std::nullopt;
     if (answer_now) context = answer_context(db, *session, ctx.config.language_model);
     return insert_line(db, session->id, speaker, text, question, key);
   });
+  if (full) return send_error(res, 413, *full);
   if (!made) {
     json reply = ctx.store.with([&](Db& db) {
       auto line = find_line_by_client_id(db, session->id, *key);
@@ -153,6 +176,7 @@ void post_transcript(Context& ctx, const httplib::Request& req, httplib::Respons
   const Line& line = *made;
   json reply = {{"success", true}, {"transcript", line_json(line)}};
   if (answer_now) {
+    context.read = ctx.library.documents(ctx.store, session->user_id);
     std::string written = compose_answer(context, text);
     Answer answer =
         ctx.store.with([&](Db& db) { return insert_answer(db, session->id, line.id, text, written); });
@@ -170,15 +194,19 @@ void answer_line(Context& ctx, const httplib::Request& req, httplib::Response& r
   if (!line_id) return send_error(res, 422, line_id.error());
   if (!line_id.value()) return send_error(res, 422, "Send transcript_id: the line to answer.");
   AnswerContext context;
+  std::optional<std::string> full;
   auto line = ctx.store.with([&](Db& db) {
     auto found = find_line(db, session->id, *line_id.value());
-    if (found) context = answer_context(db, *session, ctx.config.language_model);
+    if (found) full = no_room(ctx.config.kept, session_size(db, session->id), 0, 1, 0);
+    if (found && !full) context = answer_context(db, *session, ctx.config.language_model);
     return found;
   });
   if (!line)
     return send_error(res, 404,
                       "That line is not part of this session. Choose a line from the conversation.");
+  if (full) return send_error(res, 413, *full);
   if (session->over(now_ms())) return send_error(res, 409, kOver);
+  context.read = ctx.library.documents(ctx.store, session->user_id);
   std::string written = compose_answer(context, line->message);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, line->id, line->message, written); });
@@ -194,8 +222,13 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
   }
   if (session->over(now_ms())) return send_error(res, 409, kOver);
   if (auto fits = check_picture_pixels(image->content); !fits) return send_error(res, 413, fits.error());
-  AnswerContext context =
-      ctx.store.with([&](Db& db) { return answer_context(db, *session, ctx.config.language_model); });
+  std::optional<std::string> full;
+  AnswerContext context = ctx.store.with([&](Db& db) {
+    full = no_room(ctx.config.kept, session_size(db, session->id), 0, 1, 0);
+    return full ? AnswerContext{} : answer_context(db, *session, ctx.config.language_model);
+  });
+  if (full) return send_error(res, 413, *full);
+  context.read = ctx.library.documents(ctx.store, session->user_id);
   ScreenshotAnswer read = answer_from_screenshot(image->content, context);
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });
@@ -332,20 +365,25 @@ void add_session_routes(Router& server, Context& ctx) {
     std::string body = "{\"session\":" +
                        session_json(*session, now_ms()).dump(-1, ' ', false, json::error_handler_t::replace);
     body.reserve(64 * 1024);
-    ctx.store.with([&](Db& db) {
-      body += ",\"transcripts\":[";
-      bool first = true;
-      for (const auto& line : session_lines(db, session->id)) {
-        if (!std::exchange(first, false)) body += ',';
-        append_line_json(body, line);
-      }
-      body += "],\"answers\":[";
-      first = true;
-      for (const auto& answer : session_answers(db, session->id)) {
-        if (!std::exchange(first, false)) body += ',';
-        append_answer_json(body, answer);
-      }
+    // Read beside the store's writer, and written out after.
+    std::vector<Line> lines;
+    std::vector<Answer> answers;
+    ctx.store.read([&](Db& db) {
+      lines = session_lines(db, session->id);
+      answers = session_answers(db, session->id);
     });
+    body += ",\"transcripts\":[";
+    bool first = true;
+    for (const auto& line : lines) {
+      if (!std::exchange(first, false)) body += ',';
+      append_line_json(body, line);
+    }
+    body += "],\"answers\":[";
+    first = true;
+    for (const auto& answer : answers) {
+      if (!std::exchange(first, false)) body += ',';
+      append_answer_json(body, answer);
+    }
     body += "]}";
     res.status = 200;
     res.set_content(body, "application/json");

@@ -44,7 +44,7 @@ std::uint64_t stated_length(const httplib::Request& req) {
 }  // namespace
 
 AssistantServer::AssistantServer(Store& store, ServiceConfig config)
-    : ctx_{store, std::move(config), transcriptions_} {
+    : ctx_{store, std::move(config), transcriptions_, library_} {
   server_.set_payload_max_length(kMaxRequestBytes);
   server_.set_keep_alive_max_count(1000);
   server_.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them

@@ -8,6 +8,7 @@
 
 #include "assistant/http_common.h"
 #include "assistant/http_connection.h"
+#include "assistant/library_index.h"
 #include "assistant/transcription_queue.h"
 
 namespace velmo::assistant {
@@ -27,6 +28,7 @@ class AssistantServer {
  private:
   // Two threads decode and recognise; each user may have two recordings waiting or running.
   TranscriptionQueue transcriptions_{2, 2, 16};
+  LibraryIndex library_;
   Context ctx_;
   DeadlineServer server_;
 };

@@ -129,6 +129,46 @@ TEST_F(LibraryTest, ScannedPagesAreReadFromTheirPixelsEvenOnAPosterSizedPage) {
   }
 }
 
+TEST_F(LibraryTest, AnswersDrawOnTheDocumentsAsTheyAreAfterEachChange) {
+  // The service keeps each account's documents read between answers: an upload or a removal
+  // must show in the very next answer.
+  std::string token = sign_in_demo();
+  json session = post_json("/api/v1/velmo/console/sessions", token,
+                           {{"title", "Docs"}, {"mode", "non-coding"}, {"language", "en"}, {"client", "web"}},
+                           201)["session"];
+  const std::string ask =
+      "/api/v1/velmo/console/sessions/" + std::to_string(session["id"].get<std::int64_t>()) + "/transcript";
+  auto document_path = [](const httplib::Result& uploaded) {
+    return std::string(kDocuments) + "/" + std::to_string(body_of(uploaded)["id"].get<std::int64_t>());
+  };
+  auto answer = [&] {
+    json asked = post_json(
+        ask, token, {{"speaker", "interviewer"}, {"text", "Have you worked with Rust?"}, {"answer", "now"}},
+        201);
+    return asked["answer"]["answer"].get<std::string>();
+  };
+  const std::string before = answer();
+  auto first = upload(token, "rust.md", "I rewrote the billing parser in Rust, which cut its memory by 80%.");
+  ASSERT_EQ(first->status, 201) << first->body;
+  EXPECT_NE(answer().find("billing parser in Rust"), std::string::npos);
+  // Another account's upload leaves this one's answers alone.
+  auto theirs = client().Post(kDocuments, bearer(sign_in_other()),
+                              httplib::MultipartFormDataItems{{"file", "I ported the Rust scheduler to Zig.",
+                                                               "zig.md", "text/markdown"}});
+  ASSERT_EQ(theirs->status, 201);
+  EXPECT_EQ(answer().find("Zig"), std::string::npos);
+  // One document in place of the other.
+  ASSERT_EQ(client().Delete(document_path(first), bearer(token))->status, 200);
+  auto second =
+      upload(token, "tokio.md", "I built a Rust service on Tokio that handles 40,000 requests a second.");
+  ASSERT_EQ(second->status, 201) << second->body;
+  const std::string now = answer();
+  EXPECT_NE(now.find("Tokio"), std::string::npos) << now;
+  EXPECT_EQ(now.find("billing parser"), std::string::npos) << now;
+  ASSERT_EQ(client().Delete(document_path(second), bearer(token))->status, 200);
+  EXPECT_EQ(answer(), before);
+}
+
 TEST_F(LibraryTest, CvListShapeAndImportedPrimary) {
   std::string token = sign_in_demo();
   json page = get_json("/api/v1/cvs?page=1&page_size=50", token, 200);

@@ -1,4 +1,5 @@
 // velmo-assistant: Velmo's assistant service on loopback.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -118,6 +119,13 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Request bodies of up to 12 MB are buffered while they are counted, on any of up to 256
+  // connection threads. glibc would serve such buffers from per-thread arenas once a few had
+  // been freed, and keep every arena's high-water mark: under a stream of oversized bodies the
+  // service grew past 800 MB. Large buffers are mapped and unmapped on their own instead, and
+  // the threads share a few arenas.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_ARENA_MAX, 4);
   auto options = va::parse_options(std::vector<std::string>(argv + 1, argv + argc), read_environment);
   if (!options) return fail(options.error());
   if (options.value().action == va::Action::Help) {
@@ -128,6 +136,12 @@ int main(int argc, char** argv) {
     std::cout << va::version_line() << "\n";
     return 0;
   }
+  if (options.value().action == va::Action::ReadPdf)
+    return va::read_pdf_for_helper(options.value().pdf_file, std::cout);
+  // Uploaded and imported PDFs are read by this same program in a helper process of its own.
+  std::error_code no_link;
+  if (auto self = std::filesystem::read_symlink("/proc/self/exe", no_link); !no_link)
+    va::read_pdfs_with(self);
   if (auto ok = va::init_crypto(); !ok) return fail(ok.error());
   if (auto ok = va::make_data_dir(options.value().data_dir); !ok) return fail(ok.error());
   auto store = va::Store::open(options.value().data_dir + "/velmo-assistant.sqlite3");

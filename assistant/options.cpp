@@ -119,6 +119,9 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
         return fail("--llm-seconds needs a number of seconds from 1 to 60.");
     } else if (arg == "--list-reports") {
       options.action = Action::ListReports;
+    } else if (arg == "--read-pdf") {
+      if (!value(options.pdf_file)) return fail("--read-pdf needs a file.");
+      options.action = Action::ReadPdf;
     } else {
       return fail("Unknown option " + arg + ".");
     }

@@ -8,7 +8,7 @@
 
 namespace velmo::assistant {
 
-enum class Action { Serve, AddUser, ImportCv, ListReports, Help, Version };
+enum class Action { Serve, AddUser, ImportCv, ListReports, ReadPdf, Help, Version };
 
 struct Options {
   Action action = Action::Serve;
@@ -18,8 +18,9 @@ struct Options {
   std::string web_root;  // empty when not given: see default_web_root
   int access_minutes = 15;
   std::vector<std::string> allowed_origins;
-  std::string email;    // --add-user EMAIL, or --user EMAIL for --import-cv
-  std::string cv_file;  // --import-cv FILE
+  std::string email;     // --add-user EMAIL, or --user EMAIL for --import-cv
+  std::string cv_file;   // --import-cv FILE
+  std::string pdf_file;  // --read-pdf FILE: the service's own helper process, not for people
   // A language model the user runs, asked for answers (off when empty).
   std::string llm_url;
   std::string llm_model = "local";

@@ -48,6 +48,12 @@ std::int64_t insert_report(Db& db, const Report& report) {
   return db.last_insert_id();
 }
 
+std::size_t reports_since(Db& db, std::int64_t user_id, std::int64_t since_ms) {
+  auto stmt =
+      db.query("SELECT COUNT(*) FROM reports WHERE user_id = ? AND created_at > ?", user_id, since_ms);
+  return stmt.step() ? static_cast<std::size_t>(stmt.integer(0)) : 0;
+}
+
 void print_reports(Db& db, const std::string& data_dir, std::ostream& out) {
   auto stmt = db.query(
       "SELECT r.id, r.created_at, COALESCE(u.email, '(account removed)'), r.app_name, r.system, r.page, "

@@ -22,6 +22,9 @@ struct Report {
 
 std::int64_t insert_report(Db& db, const Report& report);
 
+// How many reports the account has sent since `since_ms`.
+std::size_t reports_since(Db& db, std::int64_t user_id, std::int64_t since_ms);
+
 // Every report, newest first; pictures are written beside the database in reports/ and named.
 void print_reports(Db& db, const std::string& data_dir, std::ostream& out);
 

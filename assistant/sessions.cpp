@@ -164,6 +164,32 @@ std::vector<Line> session_lines(Db& db, std::int64_t session_id) {
   return lines;
 }
 
+SessionSize session_size(Db& db, std::int64_t session_id) {
+  SessionSize size;
+  auto lines = db.query("SELECT COUNT(*), COALESCE(SUM(length(message)), 0) FROM lines WHERE session_id = ?",
+                        session_id);
+  if (lines.step()) {
+    size.lines = static_cast<std::size_t>(lines.integer(0));
+    size.characters = static_cast<std::size_t>(lines.integer(1));
+  }
+  auto answers = db.query(
+      "SELECT COUNT(*), COALESCE(SUM(length(question) + length(answer)), 0) FROM answers WHERE session_id = "
+      "?",
+      session_id);
+  if (answers.step()) {
+    size.answers = static_cast<std::size_t>(answers.integer(0));
+    size.characters += static_cast<std::size_t>(answers.integer(1));
+  }
+  return size;
+}
+
+void keep_newest_sessions(Db& db, std::int64_t user_id, std::size_t keep) {
+  db.run(
+      "DELETE FROM sessions WHERE user_id = ? AND id NOT IN (SELECT id FROM sessions WHERE user_id = ? "
+      "ORDER BY created_at DESC, id DESC LIMIT ?)",
+      user_id, user_id, static_cast<std::int64_t>(keep));
+}
+
 std::vector<Answer> session_answers(Db& db, std::int64_t session_id) {
   std::vector<Answer> answers;
   auto stmt = db.query(
@@ -186,8 +212,6 @@ AnswerContext answer_context(Db& db, const Session& s, const LanguageModel& mode
   context.role = s.role;
   context.company = s.company;
   context.coding = s.mode == "coding";
-  auto stmt = db.query("SELECT filename, text FROM documents WHERE user_id = ? ORDER BY id", s.user_id);
-  while (stmt.step()) context.documents.push_back({stmt.text(0), stmt.text(1)});
   return context;
 }
 

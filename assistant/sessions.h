@@ -77,11 +77,22 @@ std::optional<Answer> first_answer_to(Db& db, std::int64_t session_id, std::int6
 Answer insert_answer(Db& db, std::int64_t session_id, std::optional<std::int64_t> transcript_id,
                      std::string question, std::string answer);
 std::optional<Line> find_line(Db& db, std::int64_t session_id, std::int64_t line_id);
-std::vector<Line> session_lines(Db& db, std::int64_t session_id);      // oldest first
+std::vector<Line> session_lines(Db& db, std::int64_t session_id);  // oldest first
+
+// How much a session holds: its lines, its answers, and the characters of both.
+struct SessionSize {
+  std::size_t lines = 0;
+  std::size_t answers = 0;
+  std::size_t characters = 0;
+};
+SessionSize session_size(Db& db, std::int64_t session_id);
+
+// Removes the account's oldest sessions, with their lines and answers, past its newest `keep`.
+void keep_newest_sessions(Db& db, std::int64_t user_id, std::size_t keep);
 std::vector<Answer> session_answers(Db& db, std::int64_t session_id);  // newest first
 
-// Everything a session's answers draw on: its CV (or the user's primary one), job, documents,
-// and the language model to ask, if any.
+// Everything a session's answers draw on but the user's documents (which LibraryIndex keeps read):
+// its CV (or the user's primary one), job, and the language model to ask, if any.
 AnswerContext answer_context(Db& db, const Session& session, const LanguageModel& model = {});
 
 }  // namespace velmo::assistant

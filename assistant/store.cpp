@@ -23,6 +23,8 @@ CREATE TABLE IF NOT EXISTS tokens (
   expires_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS tokens_pair ON tokens(pair);
+CREATE INDEX IF NOT EXISTS tokens_expiry ON tokens(expires_at);
+CREATE INDEX IF NOT EXISTS tokens_user ON tokens(user_id);
 CREATE TABLE IF NOT EXISTS cvs (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -169,9 +171,11 @@ std::optional<std::int64_t> Stmt::optional_integer(int column) const {
   return integer(column);
 }
 
-Result<std::unique_ptr<Db>> Db::open(const std::string& path) {
+Result<std::unique_ptr<Db>> Db::open(const std::string& path, bool read_only) {
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &handle,
+                      read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close(handle);
@@ -233,7 +237,13 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& path) {
     return Result<std::unique_ptr<Store>>::fail("Could not set up the database " + path + " (" + e.what() +
                                                 "). Move the file away and start again.");
   }
-  return Result<std::unique_ptr<Store>>::ok(std::unique_ptr<Store>(new Store(std::move(db).value())));
+  std::unique_ptr<Store> store(new Store(std::move(db).value()));
+  for (auto& reader : store->readers_) {
+    auto opened = Db::open(path, true);
+    if (!opened) return Result<std::unique_ptr<Store>>::fail(opened.error());
+    reader.db = std::move(opened).value();
+  }
+  return Result<std::unique_ptr<Store>>::ok(std::move(store));
 }
 
 std::int64_t now_ms() {

@@ -1,12 +1,17 @@
 #pragma once
-// The service's one SQLite file. Every query runs on one connection under one mutex: requests
-// are short, and a single writer keeps transactions simple. Slow work (transcription, answers)
-// happens outside the lock.
+// The service's one SQLite file. Every write, and most reads, run on one connection under one
+// mutex: requests are short, and a single writer keeps transactions simple. Slow work
+// (transcription, answers) happens outside the lock. The large reads (a whole session for its
+// poll, an account's documents) go to a few read-only connections of their own instead, which
+// SQLite's write-ahead log lets read beside the writer, so a large session read by one user does
+// not keep every other user's requests waiting.
 //
 // SQLite failures inside a query are thrown as StoreError and turned into a 500 reply by the
 // HTTP layer; they never leave the request's thread.
 #include <sqlite3.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,7 +68,7 @@ class Stmt {
 
 class Db {
  public:
-  static Result<std::unique_ptr<Db>> open(const std::string& path);
+  static Result<std::unique_ptr<Db>> open(const std::string& path, bool read_only = false);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -108,14 +113,33 @@ class Store {
     return f(*db_);
   }
 
+  // Runs `f` on a read-only connection: it sees every write committed before, and must not write.
+  template <class F>
+  auto read(F&& f) {
+    for (auto& reader : readers_) {
+      std::unique_lock lock(reader.mutex, std::try_to_lock);
+      if (lock) return f(*reader.db);
+    }
+    auto& reader = readers_[next_reader_++ % readers_.size()];
+    std::lock_guard lock(reader.mutex);
+    return f(*reader.db);
+  }
+
   // The failed sign-ins against these accounts since the service started (kept in memory: a
   // restart forgives them).
   SignInLimits& sign_in_limits() { return sign_in_limits_; }
 
  private:
+  struct Reader {
+    std::mutex mutex;
+    std::unique_ptr<Db> db;
+  };
+
   explicit Store(std::unique_ptr<Db> db) : db_(std::move(db)) {}
   std::mutex mutex_;
   std::unique_ptr<Db> db_;
+  std::array<Reader, 4> readers_;
+  std::atomic<unsigned> next_reader_{0};
   SignInLimits sign_in_limits_{now_ms};
 };
 

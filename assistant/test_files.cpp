@@ -148,6 +148,29 @@ std::string make_pdf(const std::string& words) {
        stream_object("", stream), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
 }
 
+std::string make_many_page_pdf(int pages) {
+  std::string content = "BT /F1 6 Tf 8 TL 10 780 Td\n";
+  for (int line = 0; line < 95; ++line) {
+    content += "(";
+    for (int word = 0; word < 20; ++word) content += "word ";
+    content += ") '\n";
+  }
+  content += "ET";
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(6 + i) + " 0 R ";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
+      "<< /Font << /F1 5 0 R >> >>",
+      stream_object("/Filter /FlateDecode", deflated(content)),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  for (int i = 0; i < pages; ++i)
+    objects.emplace_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 3 0 R >>");
+  return pdf_of(objects);
+}
+
 std::string make_scanned_pdf(const std::string& words, double page_width, double page_height) {
   // The words drawn by ImageMagick as grey pixels, 1600 × 200, shown across the page's width.
   constexpr int kWidth = 1600;

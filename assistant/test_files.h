@@ -20,6 +20,10 @@ std::string make_words_png(const std::string& words, std::uint32_t width, std::u
 // A one-page PDF that shows `words` in Helvetica.
 std::string make_pdf(const std::string& words);
 
+// A PDF of `pages` pages that all show the same dense page of words, about 10,000 characters: a
+// few hundred kB that take Poppler seconds to read.
+std::string make_many_page_pdf(int pages);
+
 // A one-page PDF of page_width × page_height points whose only content is a picture of `words`,
 // as a scanner makes: there is no text to take from it, only pixels to read. Empty when
 // ImageMagick's convert is missing.

@@ -13,10 +13,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/picture_limits.h"
+#include "assistant/speech/temp_file.h"
 #include "common/text.h"
 
 namespace velmo::assistant {
@@ -93,6 +97,44 @@ Result<std::string> pdf_text(std::string_view name, std::string_view bytes) {
     if (!page_text.empty()) text += page_text + "\n\n";
   }
   return Result<std::string>::ok(std::string(trim(text)));
+}
+
+struct PdfHelper {
+  std::mutex mutex;
+  std::string program;
+  ProcessLimits limits;
+};
+
+PdfHelper& pdf_helper() {
+  static PdfHelper helper;
+  return helper;
+}
+
+Result<std::string> pdf_text_in_helper(std::string_view name, std::string_view bytes,
+                                       const std::string& program, const ProcessLimits& limits) {
+  auto stopped = [&] {
+    return Result<std::string>::fail(
+        std::string(name) +
+        " takes more time or memory to read than Velmo gives one document. Save it "
+        "again as a smaller PDF, or upload its text.");
+  };
+  TempFile file(bytes);
+  if (!file.ok()) {
+    return Result<std::string>::fail(std::string(name) +
+                                     " could not be stored for reading. Free some disk space and try again.");
+  }
+  auto out = run_and_capture({program, "--read-pdf", file.path()}, limits);
+  if (!out) return stopped();
+  auto reply = nlohmann::json::parse(out.value(), nullptr, false);
+  if (!reply.is_object()) return stopped();  // killed or out of memory before it could answer
+  if (reply.contains("error") && reply["error"].is_string()) {
+    // The helper names the file it was given; the user knows it by its own name.
+    std::string sentence = reply["error"].get<std::string>();
+    if (sentence.starts_with("document.pdf")) sentence = std::string(name) + sentence.substr(12);
+    return Result<std::string>::fail(sentence);
+  }
+  if (!reply.contains("text") || !reply["text"].is_string()) return stopped();
+  return Result<std::string>::ok(reply["text"].get<std::string>());
 }
 
 Result<std::string> docx_text(std::string_view name, std::string_view bytes) {
@@ -204,6 +246,26 @@ std::string docx_xml_text(std::string_view xml) {
   return out;
 }
 
+void read_pdfs_with(std::string program, ProcessLimits limits) {
+  std::lock_guard lock(pdf_helper().mutex);
+  pdf_helper().program = std::move(program);
+  pdf_helper().limits = limits;
+}
+
+int read_pdf_for_helper(const std::string& path, std::ostream& out) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  auto text = pdf_text("document.pdf", bytes.str());
+  nlohmann::json reply;
+  if (text)
+    reply["text"] = text.value();
+  else
+    reply["error"] = text.error();
+  out << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return 0;
+}
+
 std::size_t utf8_length(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(
       text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -217,7 +279,14 @@ Result<std::string> extract_text(std::string_view filename, std::string_view byt
   if (ext == "txt" || ext == "md" || ext == "markdown" || ext == "text") {
     text = Result<std::string>::ok(std::string(bytes));
   } else if (ext == "pdf") {
-    text = pdf_text(filename, bytes);
+    std::string program;
+    ProcessLimits limits;
+    {
+      std::lock_guard lock(pdf_helper().mutex);
+      program = pdf_helper().program;
+      limits = pdf_helper().limits;
+    }
+    text = program.empty() ? pdf_text(filename, bytes) : pdf_text_in_helper(filename, bytes, program, limits);
   } else if (ext == "docx") {
     text = docx_text(filename, bytes);
   } else if (ext == "doc") {

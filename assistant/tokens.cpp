@@ -49,6 +49,11 @@ void insert(Db& db, const std::string& token, std::int64_t user_id, const char* 
          token_hash(token), user_id, kind, pair, family, now_ms() + lifetime_ms);
 }
 
+// Past these the oldest go: the spent tokens of one sign-in (a replay of an older one is still
+// refused, as an unknown token, but no longer ends the sign-in), and an account's sign-ins.
+constexpr int kSpentKept = 16;
+constexpr int kSignInsKept = 20;
+
 // Every pair refreshed from one sign-in shares its family.
 TokenPair insert_pair(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms,
                       const std::string& family) {
@@ -71,7 +76,14 @@ nlohmann::json token_json(const TokenPair& pair) {
 
 TokenPair issue_tokens(Db& db, std::int64_t user_id, std::int64_t access_lifetime_ms) {
   TokenPair tokens;
-  db.transaction([&] { tokens = insert_pair(db, user_id, access_lifetime_ms, random_hex(16)); });
+  db.transaction([&] {
+    tokens = insert_pair(db, user_id, access_lifetime_ms, random_hex(16));
+    // A sign-in's age is that of its newest token, by insertion order.
+    db.run(
+        "DELETE FROM tokens WHERE user_id = ? AND family != '' AND family NOT IN (SELECT family FROM tokens "
+        "WHERE user_id = ? AND family != '' GROUP BY family ORDER BY MAX(rowid) DESC LIMIT ?)",
+        user_id, user_id, kSignInsKept);
+  });
   return tokens;
 }
 
@@ -95,6 +107,14 @@ std::optional<TokenPair> refresh_tokens(Db& db, std::string_view refresh_token,
     // The exchanged token is kept, spent, until it would have expired, so a replay is known.
     db.run("DELETE FROM tokens WHERE pair = ? AND kind = 'access'", found->pair);
     db.run("UPDATE tokens SET kind = 'spent' WHERE hash = ?", token_hash(refresh_token));
+    if (!found->family.empty()) {
+      // Rows are numbered as they are inserted: the newest tokens have the highest numbers, even
+      // when several were issued within one millisecond.
+      db.run(
+          "DELETE FROM tokens WHERE family = ? AND kind = 'spent' AND rowid NOT IN (SELECT rowid FROM tokens "
+          "WHERE family = ? AND kind = 'spent' ORDER BY rowid DESC LIMIT ?)",
+          found->family, found->family, kSpentKept);
+    }
     std::string family = found->family.empty() ? random_hex(16) : found->family;
     fresh = insert_pair(db, found->user_id, access_lifetime_ms, family);
   });

@@ -18,6 +18,11 @@
 #include "assistant/answers/text_tools.h"
 
 namespace velmo::assistant {
+
+struct ReadDocuments {
+  std::vector<Fact> facts;  // each document's facts, then its summary's sentences, in order
+};
+
 namespace {
 
 constexpr std::size_t kMinWords = 40, kMaxWords = 120, kShortMaxWords = 80;
@@ -167,16 +172,8 @@ Material read_material(const AnswerContext& c, const Query& q) {
   Material m;
   m.cv = read_profile(c.cv_text);
   for (auto& f : m.cv.facts) m.facts.push_back(f);
-  for (const auto& d : c.documents) {
-    auto doc = read_profile(d.text, d.name.empty() ? "document" : d.name);
-    for (auto& f : doc.facts) m.facts.push_back(std::move(f));
-    for (auto& s : doc.summary) {
-      Fact f;
-      f.sentences = {s};
-      f.source = d.name;
-      m.facts.push_back(std::move(f));
-    }
-  }
+  const auto documents = c.read ? c.read : read_documents(c.documents);
+  m.facts.insert(m.facts.end(), documents->facts.begin(), documents->facts.end());
   std::vector<std::string> texts;
   for (const auto& f : m.facts) texts.push_back(f.text() + " " + f.role + " " + f.employer);
   m.scores = Bm25(texts).scores(q.terms, q.weights);
@@ -924,6 +921,21 @@ std::string session_language(const AnswerContext& c) {
 }
 
 }  // namespace
+
+std::shared_ptr<const ReadDocuments> read_documents(const std::vector<AnswerDocument>& documents) {
+  auto read = std::make_shared<ReadDocuments>();
+  for (const auto& d : documents) {
+    auto doc = read_profile(d.text, d.name.empty() ? "document" : d.name);
+    for (auto& f : doc.facts) read->facts.push_back(std::move(f));
+    for (auto& s : doc.summary) {
+      Fact f;
+      f.sentences = {s};
+      f.source = d.name;
+      read->facts.push_back(std::move(f));
+    }
+  }
+  return read;
+}
 
 std::string compose_answer(const AnswerContext& context, std::string_view question) {
   const auto kind = kind_of(question, context.coding);

@@ -5,6 +5,7 @@
 //
 // Everything here is pure and thread-safe, except answer_from_screenshot(), which runs the
 // `tesseract` command (several may run at once).
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ struct AnswerDocument {
   std::string name;  // file name, e.g. "star-stories.md"
   std::string text;  // text taken from the file
 };
+
+// Documents already read into what answers are written from. Reading is most of an answer's
+// work, so a caller that answers often about the same documents reads them once.
+struct ReadDocuments;
+std::shared_ptr<const ReadDocuments> read_documents(const std::vector<AnswerDocument>& documents);
 
 // A language model the user runs (llama.cpp's server, Ollama, ...), asked through its
 // OpenAI-compatible chat endpoint with the facts the answer would be written from. Off when
@@ -31,6 +37,8 @@ struct AnswerContext {
   std::string job_description;
   std::string instructions;
   std::vector<AnswerDocument> documents;
+  // The same documents read already; when set, `documents` is not looked at.
+  std::shared_ptr<const ReadDocuments> read;
   std::string role;
   std::string company;
   bool coding = false;  // the session's mode is "coding"
