@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,17 +42,28 @@ struct ServiceConfig {
   // Origins allowed to call the API from a page and to receive sign-in codes, besides the web
   // app's own origin and the desktop app's.
   std::vector<std::string> extra_origins;
+  // The network address it also serves while --lan is on (empty when off), and why --lan is on
+  // but no phone can reach it, if so.
+  std::string lan_host;
+  std::string lan_problem;
+  // Set where the app started the service: turns --lan on or off by restarting the service, or
+  // says why it cannot.
+  std::function<Status(bool lan)> restart_with_lan;
+  // The clock pairing codes expire by; the system's when empty.
+  std::function<std::int64_t()> pairing_clock;
   LanguageModel language_model;  // off unless --llm-url names one
   // How long a request's line and headers may take to arrive, all together.
   std::int64_t header_deadline_ms = 10'000;
 };
 
 class TranscriptionQueue;
+class PairingCodes;
 
 struct Context {
   Store& store;
   ServiceConfig config;
   TranscriptionQueue& transcriptions;
+  PairingCodes& pairing;
 };
 
 void send_json(httplib::Response& res, int status, const json& body);
