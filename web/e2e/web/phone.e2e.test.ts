@@ -1,0 +1,106 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { skipWhenMissing } from '../missingParts';
+import {
+  newSession,
+  signInThroughConnectPage,
+  startWebApp,
+  webAppMissing,
+  type WebAppUnderTest,
+} from './service';
+
+// 127.0.0.2 stands in for the computer's address on the user's network.
+const NETWORK_HOST = '127.0.0.2';
+// One poll of the phone view, and room for a busy machine to answer it.
+const ONE_POLL_MS = 2000;
+const SLACK_MS = 2000;
+
+const skip = skipWhenMissing('phone end-to-end test', webAppMissing());
+
+/** Whether the page is wider than its window, which a phone would show as sideways scrolling. */
+const scrollsSideways = (page: Page) =>
+  page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+
+describe.skipIf(skip)('a phone following the interview through its pairing address', () => {
+  let app: WebAppUnderTest;
+
+  beforeAll(async () => {
+    app = await startWebApp({
+      serviceArgs: ['--lan', '--lan-address', NETWORK_HOST],
+      context: { viewport: { width: 1280, height: 800 } },
+    });
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('pairs once, shows a typed answer within one poll, and sees the session end', async () => {
+    const laptop = await app.context.newPage();
+    await signInThroughConnectPage(laptop, app.service);
+    const id = await newSession(app.service, 'Platform engineer interview');
+    await laptop.goto(`/session/${id}`);
+    await laptop.getByRole('button', { name: 'Also on your phone' }).click();
+    const dialog = laptop.getByRole('dialog', { name: 'Follow this interview on your phone' });
+    await dialog.getByRole('img', { name: 'QR code of the address for your phone' }).waitFor();
+    const address = (await dialog.locator('.ve-pair-address code').textContent()) ?? '';
+    const port = new URL(app.service.origin).port;
+    expect(address).toMatch(
+      new RegExp(`^http://${NETWORK_HOST}:${port}/session/${id}/mobile\\?pair=[0-9a-f]{32}$`),
+    );
+    await laptop.keyboard.press('Escape');
+
+    // The phone: a browser of its own, nothing stored, at a phone's size.
+    const phoneBrowser = await app.browser.newContext({
+      viewport: { width: 390, height: 844 },
+      isMobile: true,
+      hasTouch: true,
+    });
+    const phone = await phoneBrowser.newPage();
+    await phone.goto(address);
+    const status = phone.getByRole('status');
+    await expect.poll(() => status.textContent()).toContain('SYNCING');
+    expect(new URL(phone.url()).search).toBe('');
+    await phone.getByText('Platform engineer interview').waitFor();
+
+    const box = laptop.getByLabel('Type a question');
+    await box.fill('How do you keep a service available during a deploy?');
+    await box.press('Enter');
+    await laptop.getByRole('region', { name: 'Answers' }).getByText('Latest').waitFor();
+    const answered = Date.now();
+    await phone
+      .getByText('Q: “How do you keep a service available during a deploy?”')
+      .waitFor({ timeout: ONE_POLL_MS + SLACK_MS });
+    console.log(`phone e2e: the answer reached the phone ${Date.now() - answered} ms after the console`);
+
+    for (const size of [
+      { width: 390, height: 844 },
+      { width: 360, height: 740 },
+    ]) {
+      await phone.setViewportSize(size);
+      expect(await scrollsSideways(phone), `${size.width} × ${size.height}`).toBe(false);
+      const frame = await phone.locator('.ve-phone-frame').boundingBox();
+      expect(frame?.width).toBe(size.width);
+    }
+
+    // The same address a second time is refused, with its sentence, on a fresh phone.
+    const second = await app.browser.newContext({ viewport: { width: 360, height: 740 } });
+    const again = await second.newPage();
+    await again.goto(address);
+    await again
+      .getByRole('alert')
+      .getByText(/expired or was already used/)
+      .waitFor();
+    await second.close();
+
+    await laptop.getByRole('button', { name: 'End', exact: true }).click();
+    await laptop.getByRole('button', { name: 'End and summarise' }).click();
+    await expect
+      .poll(() => status.textContent(), { timeout: ONE_POLL_MS + SLACK_MS })
+      .toContain('Session ended');
+    await phone.getByText('Q: “How do you keep a service available during a deploy?”').waitFor();
+    await phoneBrowser.close();
+    await laptop.close();
+  });
+});
