@@ -74,6 +74,16 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
       .waitFor({ timeout: ONE_POLL_MS + SLACK_MS });
     console.log(`phone e2e: the answer reached the phone ${Date.now() - answered} ms after the console`);
 
+    // The phone can add it to its home screen: the manifest and the worker come from the network
+    // address. (Chromium counts every loopback address as secure; a phone on plain HTTP at a
+    // network address gets the manifest but no worker.)
+    const installable = await phone.evaluate(async () => {
+      const manifest = (await (await fetch('/manifest.json')).json()) as { display?: string };
+      const worker = await navigator.serviceWorker.ready;
+      return { display: manifest.display, scope: new URL(worker.scope).host };
+    });
+    expect(installable).toEqual({ display: 'standalone', scope: `${NETWORK_HOST}:${port}` });
+
     for (const size of [
       { width: 390, height: 844 },
       { width: 360, height: 740 },
