@@ -1,3 +1,4 @@
+import AxeBuilder from '@axe-core/playwright';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -21,6 +22,15 @@ const skip = skipWhenMissing('phone end-to-end test', webAppMissing());
 /** Whether the page is wider than its window, which a phone would show as sideways scrolling. */
 const scrollsSideways = (page: Page) =>
   page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+
+/** WCAG A and AA violations inside `selector`, one line each. */
+async function violations(page: Page, selector: string): Promise<string[]> {
+  const { violations: found } = await new AxeBuilder({ page })
+    .include(selector)
+    .withTags(['wcag2a', 'wcag2aa'])
+    .analyze();
+  return found.map((v) => `${selector}: ${v.id} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
 
 describe.skipIf(skip)('a phone following the interview through its pairing address', () => {
   let app: WebAppUnderTest;
@@ -49,6 +59,7 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
     expect(address).toMatch(
       new RegExp(`^http://${NETWORK_HOST}:${port}/session/${id}/mobile\\?pair=[0-9a-f]{32}$`),
     );
+    expect(await violations(laptop, '.ve-pair')).toEqual([]);
     await laptop.keyboard.press('Escape');
 
     // The phone: a browser of its own, nothing stored, at a phone's size.
@@ -93,6 +104,8 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
       const frame = await phone.locator('.ve-phone-frame').boundingBox();
       expect(frame?.width).toBe(size.width);
     }
+
+    expect(await violations(phone, '.ve-phone-frame')).toEqual([]);
 
     // The same address a second time is refused, with its sentence, on a fresh phone.
     const second = await app.browser.newContext({ viewport: { width: 360, height: 740 } });
