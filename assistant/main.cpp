@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -145,16 +146,22 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
             << options.data_dir << ")" << std::endl;
   std::cout << lan_line << std::flush;
 
+  std::atomic<bool> served = false;
+  std::atomic<bool> signalled = false;
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stop_signals, &received);
+    if (!served) signalled = true;
     server.stop();
   });
   server.run();
+  served = true;
   // The server also ends when its socket fails; wake the stopper so it can be joined.
   // The stopper waits for SIGTERM in sigwait(), so this signal is what it waits for, not a kill.
   pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
+  // Whoever sent a signal wants the service to end: a restart under way is called off.
+  if (signalled) restart_lan.reset();
   return 0;
 }
 

@@ -37,7 +37,8 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
 
   beforeAll(async () => {
     app = await startWebApp({
-      serviceArgs: ['--lan', '--lan-address', NETWORK_HOST],
+      // Loopback only at first, started so the app may switch it, as `make run` starts it.
+      serviceArgs: ['--lan-switch', '--lan-address', NETWORK_HOST],
       context: { viewport: { width: 1280, height: 800 } },
     });
   });
@@ -53,6 +54,9 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
     await laptop.goto(`/session/${id}`);
     await laptop.getByRole('button', { name: 'Also on your phone' }).click();
     const dialog = laptop.getByRole('dialog', { name: 'Follow this interview on your phone' });
+    await dialog.getByText('Phones cannot reach Velmo yet', { exact: false }).waitFor();
+    // The service restarts in place, now also on the network address.
+    await dialog.getByRole('switch', { name: 'Let phones on this network reach Velmo' }).check();
     await dialog.getByRole('img', { name: 'QR code of the address for your phone' }).waitFor();
     const address = (await dialog.locator('.ve-pair-address code').textContent()) ?? '';
     const port = new URL(app.service.origin).port;
@@ -125,5 +129,9 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
     await phone.getByText('Q: “How do you keep a service available during a deploy?”').waitFor();
     await phoneBrowser.close();
     await laptop.close();
+  });
+
+  it('ends on SIGTERM after its restart, as the app stops it', async () => {
+    expect(await app.service.halt()).toBe(0);
   });
 });

@@ -79,8 +79,8 @@ export interface RunningService {
   pid: number;
   /** Ends the service and removes its data folder. */
   stop(): void;
-  /** Ends the service and keeps its data folder, for `restart`. */
-  halt(): Promise<void>;
+  /** Ends the service and keeps its data folder, for `restart`; settles with its exit status. */
+  halt(): Promise<number | null>;
   /** Starts the service again on the same port with the same data. */
   restart(): Promise<RunningService>;
 }
@@ -101,7 +101,7 @@ export function startService(
     ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot, ...more],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
-  const ended = new Promise<void>((done) => child.once('exit', () => done()));
+  const ended = new Promise<number | null>((settle) => child.once('exit', (code) => settle(code)));
   const stop = () => {
     child.kill('SIGTERM');
     rmSync(dataDir, { recursive: true, force: true });

@@ -1,5 +1,5 @@
 import { Smartphone, X } from 'lucide-react';
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { usePhonePairing } from './usePhonePairing';
 import './pairing.css';
@@ -19,6 +19,8 @@ export interface PairPhoneDialogProps {
 export function PairPhoneDialog({ sessionId, onClose }: PairPhoneDialogProps) {
   const { network, pairing, busy, error, switchLan } = usePhonePairing(sessionId);
   const closeButton = useRef<HTMLButtonElement>(null);
+  // The switch shows the setting asked for until the service has taken it or refused it.
+  const [wanted, setWanted] = useState<boolean | null>(null);
 
   useEffect(() => {
     closeButton.current?.focus();
@@ -76,9 +78,13 @@ export function PairPhoneDialog({ sessionId, onClose }: PairPhoneDialogProps) {
               <input
                 type="checkbox"
                 role="switch"
-                checked={network.lan}
+                checked={wanted ?? network.lan}
                 disabled={Boolean(busy)}
-                onChange={(event) => void switchLan(event.target.checked)}
+                onChange={(event) => {
+                  const on = event.target.checked;
+                  setWanted(on);
+                  void switchLan(on).finally(() => setWanted(null));
+                }}
               />
               Let phones on this network reach Velmo
             </label>
