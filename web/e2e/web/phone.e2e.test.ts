@@ -119,7 +119,16 @@ describe.skipIf(skip)('a phone following the interview through its pairing addre
       .getByRole('alert')
       .getByText(/expired or was already used/)
       .waitFor();
+    expect(await scrollsSideways(again), 'the sign-in screen at 360 × 740').toBe(false);
     await second.close();
+
+    // The phone's back link leads to the dashboard, which fits the phone too.
+    await phone.getByRole('link', { name: 'Back to the dashboard' }).click();
+    await phone.waitForURL(/\/dashboard$/);
+    await phone.getByRole('button', { name: 'Start interview' }).waitFor();
+    expect(await scrollsSideways(phone), 'the dashboard at 360 × 740').toBe(false);
+    await phone.goBack();
+    await status.waitFor();
 
     await laptop.getByRole('button', { name: 'End', exact: true }).click();
     await laptop.getByRole('button', { name: 'End and summarise' }).click();
