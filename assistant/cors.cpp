@@ -34,6 +34,8 @@ bool is_served_host(const ServiceConfig& config, std::string_view host, int port
   if (port != config.port) return false;
   std::string name = to_lower(host);
   if (std::find(kLoopback.begin(), kLoopback.end(), name) != kLoopback.end()) return true;
+  // The network address only while --lan is on.
+  if (!config.lan_host.empty() && name == to_lower(config.lan_host)) return true;
   std::string own = to_lower(config.host);
   if (own.size() > 2 && own.front() == '[' && own.back() == ']') own = own.substr(1, own.size() - 2);
   bool wildcard = own.empty() || own == "0.0.0.0" || own == "::";

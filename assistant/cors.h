@@ -18,7 +18,8 @@ inline constexpr std::string_view kDesktopOrigin = "velmo://localhost";
 
 bool is_allowed_origin(const ServiceConfig& config, std::string_view origin);
 
-// True for localhost, 127.0.0.1, ::1 and the address it listens on, with the port it listens on.
+// True for localhost, 127.0.0.1, ::1, the address it listens on and, while --lan is on, its
+// network address, with the port it listens on.
 bool is_served_host(const ServiceConfig& config, std::string_view host, int port);
 // The same for a Host header ("localhost:8765", "[::1]:8765").
 bool is_served_host_header(const ServiceConfig& config, std::string_view header);

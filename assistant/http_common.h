@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,15 @@ struct ServiceConfig {
   // Origins allowed to call the API from a page and to receive sign-in codes, besides the web
   // app's own origin and the desktop app's.
   std::vector<std::string> extra_origins;
+  // The network address it also serves while --lan is on (empty when off), and why --lan is on
+  // but no phone can reach it, if so.
+  std::string lan_host;
+  std::string lan_problem;
+  // Set where the app started the service: turns --lan on or off by restarting the service, or
+  // says why it cannot.
+  std::function<Status(bool lan)> restart_with_lan;
+  // The clock pairing codes expire by; the system's when empty.
+  std::function<std::int64_t()> pairing_clock;
   LanguageModel language_model;  // off unless --llm-url names one
   // How long a request's line and headers may take to arrive, all together.
   std::int64_t header_deadline_ms = 10'000;
@@ -59,12 +69,14 @@ struct ServiceConfig {
 
 class TranscriptionQueue;
 class LibraryIndex;
+class PairingCodes;
 
 struct Context {
   Store& store;
   ServiceConfig config;
   TranscriptionQueue& transcriptions;
   LibraryIndex& library;  // told of every change to an account's documents
+  PairingCodes& pairing;
 };
 
 // 1234567 as "1,234,567".

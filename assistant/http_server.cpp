@@ -1,8 +1,11 @@
 #include "assistant/http_server.h"
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <thread>
 
 #include "assistant/cors.h"
 #include "assistant/http_router.h"
@@ -44,18 +47,23 @@ std::uint64_t stated_length(const httplib::Request& req) {
 }  // namespace
 
 AssistantServer::AssistantServer(Store& store, ServiceConfig config)
-    : ctx_{store, std::move(config), transcriptions_, library_} {
-  server_.set_payload_max_length(kMaxRequestBytes);
-  server_.set_keep_alive_max_count(1000);
-  server_.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them
+    : pairing_(config.pairing_clock ? config.pairing_clock : now_ms),
+      ctx_{store, std::move(config), transcriptions_, library_, pairing_} {
+  configure(server_);
+}
+
+void AssistantServer::configure(DeadlineServer& server) {
+  server.set_payload_max_length(kMaxRequestBytes);
+  server.set_keep_alive_max_count(1000);
+  server.set_tcp_nodelay(true);  // replies go out as headers then body: no Nagle wait between them
   // Connections beyond the first few get workers of their own, so slow or long ones cannot
   // take every worker; past the limit, new connections wait for one.
-  server_.new_task_queue = [] { return new HttpWorkers(8, kMaxWorkers); };
-  server_.set_read_timeout(30);
-  server_.set_header_deadline(std::chrono::milliseconds(ctx_.config.header_deadline_ms));
-  server_.set_write_timeout(30);
+  server.new_task_queue = [] { return new HttpWorkers(8, kMaxWorkers); };
+  server.set_read_timeout(30);
+  server.set_header_deadline(std::chrono::milliseconds(ctx_.config.header_deadline_ms));
+  server.set_write_timeout(30);
 
-  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     // Browsers ask for Brotli, which this build of the HTTP library writes at its slowest
     // quality: 50 ms or more for one session poll. On loopback compression buys nothing, so
     // replies go out as they are. The request object is the server's own, not a constant.
@@ -87,7 +95,7 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
 
   // Failures that the routes did not describe (no route, body too large, unreadable request)
   // still answer with JSON and, for allowed pages, CORS headers so the page can read them.
-  server_.set_error_handler(
+  server.set_error_handler(
       httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
         apply_cors(ctx_.config, req, res);
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -95,8 +103,8 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
         return httplib::Server::HandlerResponse::Handled;
       }));
 
-  server_.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
-                                       const std::exception_ptr& error) {
+  server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
+                                      const std::exception_ptr& error) {
     try {
       if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -109,12 +117,13 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
     send_error(res, 500, "The assistant service could not finish this request. Try again.");
   });
 
-  Router routes(server_, kMaxRequestBytes);
+  Router routes(server, kMaxRequestBytes);
   add_account_routes(routes, ctx_);
   add_connect_routes(routes, ctx_);
   add_cv_page_routes(routes, ctx_);
   add_session_routes(routes, ctx_);
   add_library_routes(routes, ctx_);
+  add_pairing_routes(routes, ctx_);
   add_static_routes(routes, ctx_);
   routes.finish();
 }
@@ -132,8 +141,46 @@ Result<int> AssistantServer::bind(const std::string& host, int port) {
   return Result<int>::ok(bound);
 }
 
-void AssistantServer::run() { server_.listen_after_bind(); }
+Status AssistantServer::bind_lan(const Result<std::string>& address) {
+  if (!address) {
+    ctx_.config.lan_problem = address.error();
+    return Status::fail(address.error());
+  }
+  auto lan = std::make_unique<DeadlineServer>();
+  configure(*lan);
+  if (!lan->bind_to_port(address.value(), ctx_.config.port)) {
+    ctx_.config.lan_problem = "Velmo could not listen on the network address " + address.value() + ":" +
+                              std::to_string(ctx_.config.port) +
+                              ", so a phone cannot reach it. Check that the address is this computer's, or "
+                              "stop the program that uses the port.";
+    return Status::fail(ctx_.config.lan_problem);
+  }
+  lan_server_ = std::move(lan);
+  ctx_.config.lan_host = address.value();
+  ctx_.config.lan_problem.clear();
+  return ok_status();
+}
 
-void AssistantServer::stop() { server_.stop(); }
+void AssistantServer::run() {
+  if (!lan_server_) return (void)server_.listen_after_bind();
+  std::atomic<bool> lan_done = false;
+  std::thread lan([&] {
+    lan_server_->listen_after_bind();
+    lan_done = true;
+  });
+  server_.listen_after_bind();
+  // A stop that comes before the network listener has started its loop is lost: repeat it
+  // until that loop has ended.
+  while (!lan_done) {
+    lan_server_->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  lan.join();
+}
+
+void AssistantServer::stop() {
+  server_.stop();
+  if (lan_server_) lan_server_->stop();
+}
 
 }  // namespace velmo::assistant

@@ -6,16 +6,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "assistant/accounts.h"
 #include "assistant/cvs.h"
 #include "assistant/http_server.h"
+#include "assistant/lan_address.h"
 #include "assistant/options.h"
 #include "assistant/reports.h"
 #include "assistant/text_extract.h"
@@ -76,7 +82,26 @@ int import_cv(va::Store& store, const va::Options& options) {
   return 0;
 }
 
-int serve(va::Store& store, const va::Options& options, const va::DemoAccount& demo) {
+// Where the app started the service, the app may turn --lan on or off: the service checks that
+// it can listen on the network, stops, and main() starts it again with the other setting.
+std::function<velmo::Status(bool)> lan_switch(const va::Options& options, va::AssistantServer*& running,
+                                              int& port, std::optional<bool>& restart_lan) {
+  if (!options.lan_switch) return nullptr;
+  return [&options, &running, &port, &restart_lan](bool lan) -> velmo::Status {
+    if (lan) {
+      auto address = options.lan_address.empty() ? va::find_lan_address()
+                                                 : velmo::Result<std::string>::ok(options.lan_address);
+      if (!address) return velmo::Status::fail(address.error());
+      if (auto free = va::can_listen_on(address.value(), port); !free) return free;
+    }
+    restart_lan = lan;
+    if (running) running->stop();
+    return velmo::ok_status();
+  };
+}
+
+int serve(va::Store& store, const va::Options& options, const va::DemoAccount& demo,
+          std::optional<bool>& restart_lan) {
   // SIGINT and SIGTERM are taken by one thread that stops the server; the others never see them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -91,9 +116,27 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   config.access_lifetime_ms = static_cast<std::int64_t>(options.access_minutes) * 60 * 1000;
   config.extra_origins = options.allowed_origins;
   config.language_model = {options.llm_url, options.llm_model, options.llm_seconds * 1000};
+  va::AssistantServer* running = nullptr;
+  int bound_port = 0;
+  config.restart_with_lan = lan_switch(options, running, bound_port, restart_lan);
   va::AssistantServer server(store, config);
   auto port = server.bind(options.host, options.port);
   if (!port) return fail(port.error());
+  running = &server;
+  bound_port = port.value();
+  std::string lan_line;
+  if (options.lan) {
+    auto address = options.lan_address.empty() ? va::find_lan_address()
+                                               : velmo::Result<std::string>::ok(options.lan_address);
+    if (auto listening = server.bind_lan(address); !listening) {
+      std::cerr << "velmo-assistant: " << listening.error() << " It listens on this computer only.\n";
+    } else {
+      lan_line = "velmo-assistant: also listening on http://" + address.value() + ":" +
+                 std::to_string(port.value()) +
+                 " (--lan): every device on your network can open the web app and its sign-in page, over "
+                 "unencrypted HTTP.\n";
+    }
+  }
 
   if (!demo.created && std::filesystem::exists(demo.password_file)) {
     std::cout << "velmo-assistant: demo account " << demo.email << ", password in " << demo.password_file
@@ -102,30 +145,28 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   std::string shown_host = options.host == "127.0.0.1" ? "localhost" : options.host;
   std::cout << "velmo-assistant: listening on http://" << shown_host << ":" << port.value() << " (data in "
             << options.data_dir << ")" << std::endl;
+  std::cout << lan_line << std::flush;
 
+  std::atomic<bool> served = false;
+  std::atomic<bool> signalled = false;
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stop_signals, &received);
+    if (!served) signalled = true;
     server.stop();
   });
   server.run();
+  served = true;
   // The server also ends when its socket fails; wake the stopper so it can be joined.
   // The stopper waits for SIGTERM in sigwait(), so this signal is what it waits for, not a kill.
   pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
+  // Whoever sent a signal wants the service to end: a restart under way is called off.
+  if (signalled) restart_lan.reset();
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Request bodies of up to 12 MB are buffered while they are counted, on any of up to 256
-  // connection threads. glibc would serve such buffers from per-thread arenas once a few had
-  // been freed, and keep every arena's high-water mark: under a stream of oversized bodies the
-  // service grew past 800 MB. Large buffers are mapped and unmapped on their own instead, and
-  // the threads share a few arenas.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  mallopt(M_ARENA_MAX, 4);
+int run(int argc, char** argv, std::optional<bool>& restart_lan) {
   auto options = va::parse_options(std::vector<std::string>(argv + 1, argv + argc), read_environment);
   if (!options) return fail(options.error());
   if (options.value().action == va::Action::Help) {
@@ -162,6 +203,33 @@ int main(int argc, char** argv) {
       store.value()->with([&](va::Db& db) { va::print_reports(db, options.value().data_dir, std::cout); });
       return 0;
     default:
-      return serve(*store.value(), options.value(), demo.value());
+      return serve(*store.value(), options.value(), demo.value(), restart_lan);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Request bodies of up to 12 MB are buffered while they are counted, on any of up to 256
+  // connection threads. glibc would serve such buffers from per-thread arenas once a few had
+  // been freed, and keep every arena's high-water mark: under a stream of oversized bodies the
+  // service grew past 800 MB. Large buffers are mapped and unmapped on their own instead, and
+  // the threads share a few arenas.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_ARENA_MAX, 4);
+  std::optional<bool> restart_lan;
+  int code = run(argc, argv, restart_lan);
+  if (!restart_lan) return code;
+  // Everything of the first run (sockets, the database) is closed by now: the same process
+  // starts again, so whoever started it (and waits for it, or stops it) keeps the same one.
+  auto args = va::with_lan(std::vector<std::string>(argv + 1, argv + argc), *restart_lan);
+  std::vector<char*> exec_args{argv[0]};
+  for (auto& arg : args) exec_args.push_back(arg.data());
+  exec_args.push_back(nullptr);
+  std::cout << "velmo-assistant: restarting " << (*restart_lan ? "with" : "without") << " --lan" << std::endl;
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
+  ::execv("/proc/self/exe", exec_args.data());
+  return fail(std::string("Could not restart (") + std::strerror(errno) + "). Start Velmo again.");
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -47,6 +48,10 @@ std::string usage() {
          "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
          "  --allow-origin ORIGIN  another web origin that may use the service, such as the dev\n"
          "                         server's http://localhost:3000 (repeatable)\n"
+         "  --lan                  also listen on this computer's network address, so a phone on the\n"
+         "                         same network can open the web app (sign-in, your interviews)\n"
+         "  --lan-address ADDRESS  the network address --lan listens on (default: the one found)\n"
+         "  --lan-switch           let the app turn --lan on and off, restarting the service\n"
          "  --add-user EMAIL       add an account; its password is read from standard input\n"
          "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
          "                         the demo account, or of --user EMAIL\n"
@@ -97,6 +102,12 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
     } else if (arg == "--allow-origin") {
       if (!value(text)) return fail("--allow-origin needs an origin such as https://velmo.example.");
       options.allowed_origins.push_back(text);
+    } else if (arg == "--lan") {
+      options.lan = true;
+    } else if (arg == "--lan-address") {
+      if (!value(options.lan_address)) return fail("--lan-address needs an address such as 192.168.1.20.");
+    } else if (arg == "--lan-switch") {
+      options.lan_switch = true;
     } else if (arg == "--add-user") {
       if (!value(options.email)) return fail("--add-user needs an e-mail address.");
       options.action = Action::AddUser;
@@ -138,6 +149,22 @@ std::string default_web_root(const std::filesystem::path& program) {
     return installed.string();
   }
   return VELMO_ASSISTANT_WEB_ROOT;
+}
+
+std::vector<std::string> with_lan(const std::vector<std::string>& args, bool lan) {
+  static const std::vector<std::string> kTakeValues = {
+      "--host",         "--port",        "--data-dir",   "--web-root",  "--access-minutes",
+      "--allow-origin", "--add-user",    "--user",       "--import-cv", "--llm-url",
+      "--llm-model",    "--llm-seconds", "--lan-address"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--lan") continue;
+    out.push_back(args[i]);
+    bool takes_value = std::find(kTakeValues.begin(), kTakeValues.end(), args[i]) != kTakeValues.end();
+    if (takes_value && i + 1 < args.size()) out.push_back(args[++i]);
+  }
+  if (lan) out.emplace_back("--lan");
+  return out;
 }
 
 Status make_data_dir(const std::string& dir) {

@@ -18,6 +18,12 @@ struct Options {
   std::string web_root;  // empty when not given: see default_web_root
   int access_minutes = 15;
   std::vector<std::string> allowed_origins;
+  // --lan: also listen on the network address (lan_address, else the one found) for phones.
+  bool lan = false;
+  std::string lan_address;
+  // --lan-switch: the app started the service, so a user at this computer may turn --lan on
+  // and off from the app, which restarts the service with the new setting.
+  bool lan_switch = false;
   std::string email;     // --add-user EMAIL, or --user EMAIL for --import-cv
   std::string cv_file;   // --import-cv FILE
   std::string pdf_file;  // --read-pdf FILE: the service's own helper process, not for people
@@ -31,6 +37,9 @@ struct Options {
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*));
 
 std::string usage();
+
+// The same command line with --lan turned on or off, for a restart with the other setting.
+std::vector<std::string> with_lan(const std::vector<std::string>& args, bool lan);
 
 // Creates the data folder when missing, private to its owner (as are the folders it creates
 // on the way); an existing folder keeps its mode. Everything the service writes from then on is

@@ -77,6 +77,23 @@ TEST(Options, RefusalsNameTheOption) {
   }
 }
 
+TEST(Options, LanOptionsAndTheirRestart) {
+  auto options = parse_options({"--lan", "--lan-address", "127.0.0.2", "--lan-switch"}, fake_env);
+  ASSERT_TRUE(options) << options.error();
+  EXPECT_TRUE(options.value().lan);
+  EXPECT_EQ(options.value().lan_address, "127.0.0.2");
+  EXPECT_TRUE(options.value().lan_switch);
+  EXPECT_FALSE(parse_options({}, fake_env).value().lan);  // loopback only unless asked
+  EXPECT_FALSE(parse_options({"--lan-address"}, fake_env));
+
+  using Args = std::vector<std::string>;
+  // A value that reads "--lan" belongs to its option and stays.
+  const Args given = {"--port", "0", "--lan", "--web-root", "--lan", "--lan-switch"};
+  EXPECT_EQ(with_lan(given, false), (Args{"--port", "0", "--web-root", "--lan", "--lan-switch"}));
+  EXPECT_EQ(with_lan(given, true), (Args{"--port", "0", "--web-root", "--lan", "--lan-switch", "--lan"}));
+  EXPECT_EQ(with_lan({"--lan-switch"}, true), (Args{"--lan-switch", "--lan"}));
+}
+
 TEST(DataDir, AFolderItMakesIsPrivateAndAGivenOneKeepsItsMode) {
   char pattern[] = "/tmp/velmo-data-dir-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -29,6 +29,9 @@ void ServiceTest::SetUp() {
   auto port = server_->bind("127.0.0.1", 0);
   ASSERT_TRUE(port) << port.error();
   port_ = port.value();
+  if (!lan_address_.empty()) {
+    ASSERT_TRUE(server_->bind_lan(velmo::Result<std::string>::ok(lan_address_)));
+  }
   thread_ = std::thread([this] { server_->run(); });
 }
 

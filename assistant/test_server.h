@@ -44,6 +44,8 @@ class ServiceTest : public ::testing::Test {
   // stopping early once the server answers or closes; gives the reply's status line ("" if none).
   std::string send_endless_body(const std::string& head, bool chunked, std::size_t max_body_bytes) const;
 
+  // Set before SetUp to have the server listen on this network address too, as with --lan.
+  std::string lan_address_;
   std::string dir_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<AssistantServer> server_;

@@ -104,6 +104,8 @@ Result<ServiceStart> ensure_local_service(const LocalService& service, const fs:
   const std::string port = std::to_string(service.port);
   std::vector<std::string> argv{program.string(), "--port", port};
   if (service.host != "127.0.0.1") argv.insert(argv.end(), {"--host", service.host});
+  // The app started it, so the app's pairing dialog may restart it with or without --lan.
+  argv.emplace_back("--lan-switch");
   const auto child = spawn_tied_to_app(argv);
   // Every failure ends with what to do about it.
   auto failed = [&program](std::string what) {

@@ -96,7 +96,7 @@ TEST_F(BesideTheApp, StartsTheServiceOnTheOriginsPortAndWaitsUntilItAnswers) {
   const auto started = ensure_local_service(service, app());
   ASSERT_TRUE(started) << started.error();
   EXPECT_EQ(started.value(), ServiceStart::started);
-  EXPECT_EQ(args(), "--port\n" + std::to_string(service.port) + "\n");
+  EXPECT_EQ(args(), "--port\n" + std::to_string(service.port) + "\n--lan-switch\n");
 }
 
 TEST_F(BesideTheApp, LeavesAServiceThatAlreadyAnswersAlone) {

@@ -19,7 +19,8 @@ if [ -x "$assistant" ]; then
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "Something already listens on port $port; Velmo will use it as its assistant service."
   else
-    "$assistant" --web-root "$root/web/dist" &
+    # Started here for the app, so the app's pairing dialog may restart it with or without --lan.
+    "$assistant" --web-root "$root/web/dist" --lan-switch &
     service_pid=$!
     trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null; wait 2>/dev/null' EXIT
     for _ in $(seq 100); do

@@ -197,6 +197,45 @@ describe('coming back from the connect page', () => {
   });
 });
 
+describe('a phone opening the pairing address', () => {
+  const exchange = api('/api/v1/velmo/pairing/exchange');
+  const phoneView = api('/api/v1/velmo/console/sessions/7');
+
+  it('trades the code for a sign-in and shows the session, with the code gone from the address', async () => {
+    serviceKnowing('me@x.org');
+    const traded: unknown[] = [];
+    server.use(
+      http.post(exchange, async ({ request }) => {
+        traded.push(await request.json());
+        return HttpResponse.json({ tokens });
+      }),
+      http.get(phoneView, () =>
+        HttpResponse.json({ session: { id: 7, title: 'Backend engineer at Acme', closed_at: null } }),
+      ),
+    );
+    openAt('/session/7/mobile?pair=c0ffee');
+    expect(await screen.findByText('Backend engineer at Acme')).toBeInTheDocument();
+    expect(traded).toEqual([{ code: 'c0ffee', session_id: '7' }]);
+    expect(window.location.pathname + window.location.search).toBe('/session/7/mobile');
+    expect(JSON.parse(localStorage.getItem('velmo_tokens_v2') ?? '{}')).toEqual({
+      access: 'a2',
+      refresh: 'r2',
+    });
+  });
+
+  it('shows why a refused code does not sign in, without going to the connect page', async () => {
+    const leaveTo = vi.spyOn(navigation, 'leaveTo').mockImplementation(() => {});
+    const refusal =
+      'This pairing code has expired or was already used. On your computer, open "Also on your phone" in the interview again and scan the new code.';
+    server.use(http.post(exchange, () => HttpResponse.json({ detail: refusal }, { status: 401 })));
+    openAt('/session/7/mobile?pair=spent');
+    expect(await screen.findByRole('alert')).toHaveTextContent(refusal);
+    expect(window.location.search).toBe('');
+    expect(leaveTo).not.toHaveBeenCalled();
+    vi.restoreAllMocks();
+  });
+});
+
 describe('the sign-in code form', () => {
   it('is absent in a browser', async () => {
     localStorage.setItem('velmo_manual_signin', '1');

@@ -9,7 +9,8 @@ import {
   useState,
 } from 'react';
 
-import { exchangeSignInCode, signOut } from './accountCalls';
+import { exchangePairingCode, exchangeSignInCode, signOut } from './accountCalls';
+import { pairingInAddress } from './phonePairing';
 import { ServiceError } from './ServiceError';
 import { serviceRequest } from './serviceRequest';
 import { trySingleSignOn } from './singleSignOn';
@@ -98,7 +99,17 @@ export function AuthContext({ children }: { children: ReactNode }) {
       const query = new URLSearchParams(search);
       const onCallback = pathname === '/auth/callback';
       const code = query.get('code');
-      if (onCallback && code !== null) {
+      const pairing = pairingInAddress(pathname, query);
+      if (pairing) {
+        // The code must not stay in the address bar or the phone's history.
+        replaceAddress(pathname);
+        try {
+          await exchangePairingCode(pairing.sessionId, pairing.code);
+        } catch (failure) {
+          setKnown((now) => ({ ...now, message: (failure as Error)?.message || CALLBACK_FAILED }));
+        }
+        await refresh();
+      } else if (onCallback && code !== null) {
         try {
           await exchangeSignInCode(code);
           replaceAddress('/dashboard');

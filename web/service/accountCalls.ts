@@ -35,6 +35,15 @@ export function exchangeSignInCode(code: string): Promise<unknown> {
   return signInWith('/api/v1/velmo/sso/exchange', { code: code.trim() }, 'This sign-in code is not valid.');
 }
 
+/** A phone that scanned the console's pairing code signs in to the same account with it. */
+export function exchangePairingCode(sessionId: string, code: string): Promise<unknown> {
+  return signInWith(
+    '/api/v1/velmo/pairing/exchange',
+    { code: code.trim(), session_id: sessionId },
+    'This pairing code is not valid. On your computer, open "Also on your phone" again and scan the new code.',
+  );
+}
+
 let refreshInFlight: Promise<boolean> | null = null;
 
 /**

@@ -187,6 +187,21 @@ const ROWS: Row[] = [
   },
   {
     method: 'POST',
+    pattern: /^\/api\/sessions\/([^/]+)\/pairing$/,
+    build: ([id]) => ({ method: 'POST', path: `${sessionsUnder}/${id}/pairing`, body: {} }),
+  },
+  {
+    method: 'GET',
+    pattern: /^\/api\/network$/,
+    build: () => ({ method: 'GET', path: `${SERVICE_PREFIX}/network` }),
+  },
+  {
+    method: 'POST',
+    pattern: /^\/api\/network$/,
+    build: (_, call) => ({ method: 'POST', path: `${SERVICE_PREFIX}/network`, body: call.body }),
+  },
+  {
+    method: 'POST',
     pattern: /^\/api\/transcribe$/,
     build: (_, call) => {
       const sessionId = call.form?.get('sessionId');

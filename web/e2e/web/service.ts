@@ -79,28 +79,29 @@ export interface RunningService {
   pid: number;
   /** Ends the service and removes its data folder. */
   stop(): void;
-  /** Ends the service and keeps its data folder, for `restart`. */
-  halt(): Promise<void>;
+  /** Ends the service and keeps its data folder, for `restart`; settles with its exit status. */
+  halt(): Promise<number | null>;
   /** Starts the service again on the same port with the same data. */
   restart(): Promise<RunningService>;
 }
 
 /**
  * Starts velmo-assistant serving `webRoot` with a fresh data folder, or with `dataDir` when
- * given; resolves once it listens.
+ * given, and any further options; resolves once it listens.
  */
 export function startService(
   binary: string,
   port: number,
   webRoot: string,
   dataDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-data-')),
+  more: string[] = [],
 ): Promise<RunningService> {
   const child: ChildProcess = spawn(
     binary,
-    ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot],
+    ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot, ...more],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
-  const ended = new Promise<void>((done) => child.once('exit', () => done()));
+  const ended = new Promise<number | null>((settle) => child.once('exit', (code) => settle(code)));
   const stop = () => {
     child.kill('SIGTERM');
     rmSync(dataDir, { recursive: true, force: true });
@@ -109,7 +110,7 @@ export function startService(
     child.kill('SIGTERM');
     return ended;
   };
-  const restart = () => startService(binary, port, webRoot, dataDir);
+  const restart = () => startService(binary, port, webRoot, dataDir, more);
   return new Promise((done, fail) => {
     let said = '';
     const timer = setTimeout(() => {
@@ -180,11 +181,18 @@ export interface WebAppUnderTest {
 export async function startWebApp(options: {
   chromiumArgs?: string[];
   context?: BrowserContextOptions;
+  serviceArgs?: string[];
 }): Promise<WebAppUnderTest> {
   const port = await freePort();
   const buildDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-web-'));
   buildFrontEnd(`http://127.0.0.1:${port}`, join(buildDir, 'dist'));
-  const service = await startService(findAssistant()!, port, join(buildDir, 'dist'));
+  const service = await startService(
+    findAssistant()!,
+    port,
+    join(buildDir, 'dist'),
+    undefined,
+    options.serviceArgs,
+  );
   const browser = await chromium.launch({
     executablePath: findChromium()!,
     headless: true,

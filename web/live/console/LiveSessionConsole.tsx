@@ -10,6 +10,7 @@ import { useMeetings } from './hooks/useMeetings';
 import { usePanel } from './hooks/usePanel';
 import { useQuestions } from './hooks/useQuestions';
 import { useSessionState } from './hooks/useSessionState';
+import { PairPhoneDialog } from './pairing/PairPhoneDialog';
 import { livePlatform } from './platform/livePlatform';
 import { AnswersSection } from './screen/AnswersSection';
 import { Banners } from './screen/Banners';
@@ -27,6 +28,8 @@ export function LiveSessionConsole() {
   const [platform] = useState(livePlatform);
   const [notice, setNotice] = useState('');
   const [activeTab, setActiveTab] = useState<ConsoleTab>('answers');
+  const [pairingPhone, setPairingPhone] = useState(false);
+  const closePairing = useCallback(() => setPairingPhone(false), []);
   const { view, dispatch, loadError, reachedAt, toggleAutoAnswer } = useSessionState(id, setNotice);
   const { session, lines, answers, ended, elapsed } = view;
   const listening = useListening({
@@ -148,8 +151,10 @@ export function LiveSessionConsole() {
           answers={answers}
           autoAnswerOn={autoAnswerOn(session)}
           hidden={narrow && activeTab !== 'answers'}
+          onPairPhone={() => setPairingPhone(true)}
         />
       </div>
+      {pairingPhone && <PairPhoneDialog sessionId={id} onClose={closePairing} />}
     </main>
   );
 }

@@ -1,3 +1,4 @@
+import { Smartphone } from 'lucide-react';
 import { memo } from 'react';
 
 import { AnswerCard as Card } from '../../answers/AnswerCard';
@@ -10,20 +11,19 @@ export interface AnswersSectionProps {
   answers: AnswerRecord[];
   autoAnswerOn: boolean;
   hidden: boolean;
+  /** Opens the dialog that pairs a phone with this interview. */
+  onPairPhone: () => void;
 }
 
-export function AnswersSection({ answers, autoAnswerOn, hidden }: AnswersSectionProps) {
+export function AnswersSection({ answers, autoAnswerOn, hidden, onPairPhone }: AnswersSectionProps) {
   const [latest, ...earlier] = answers;
   return (
     <section className="ve-live-section ve-live-answers" aria-label="Answers" hidden={hidden}>
       <div className="ve-live-section-head">
         <h2>Velmo suggests</h2>
-        <span
-          className="ve-live-section-note"
-          title="Open the Korvane app on your phone and tap this interview"
-        >
-          Also on your phone
-        </span>
+        <button type="button" className="ve-live-section-note ve-live-pair" onClick={onPairPhone}>
+          <Smartphone size={13} aria-hidden /> Also on your phone
+        </button>
       </div>
       <div className="ve-live-section-body">
         {!latest ? (
