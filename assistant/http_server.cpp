@@ -115,6 +115,7 @@ AssistantServer::AssistantServer(Store& store, ServiceConfig config)
   add_cv_page_routes(routes, ctx_);
   add_session_routes(routes, ctx_);
   add_library_routes(routes, ctx_);
+  add_guide_media_routes(routes, ctx_);
   add_static_routes(routes, ctx_);
   routes.finish();
 }
