@@ -55,7 +55,10 @@ export function freePort(): Promise<number> {
   });
 }
 
-/** Builds the front end for a service at `origin`, which is also its web site (the connect page). */
+/**
+ * Builds the front end for a service at `origin`, which is also its web site (the connect page)
+ * and serves the guide's media.
+ */
 export function buildFrontEnd(origin: string, outDir: string): void {
   execFileSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
     cwd: webDir,
@@ -66,6 +69,7 @@ export function buildFrontEnd(origin: string, outDir: string): void {
       NODE_ENV: 'production',
       VITE_API_ORIGIN: origin,
       VITE_SITE_ORIGIN: origin,
+      VITE_VIDEO_ORIGIN: origin,
       VITE_PUBLIC_URL: origin,
     },
     stdio: 'inherit',
@@ -87,17 +91,28 @@ export interface RunningService {
 
 /**
  * Starts velmo-assistant serving `webRoot` with a fresh data folder, or with `dataDir` when
- * given; resolves once it listens.
+ * given, and `extraArgs` on its command line; resolves once it listens.
  */
 export function startService(
   binary: string,
   port: number,
   webRoot: string,
   dataDir = mkdtempSync(join(tmpdir(), 'velmo-e2e-data-')),
+  extraArgs: string[] = [],
 ): Promise<RunningService> {
   const child: ChildProcess = spawn(
     binary,
-    ['--host', '127.0.0.1', '--port', String(port), '--data-dir', dataDir, '--web-root', webRoot],
+    [
+      '--host',
+      '127.0.0.1',
+      '--port',
+      String(port),
+      '--data-dir',
+      dataDir,
+      '--web-root',
+      webRoot,
+      ...extraArgs,
+    ],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const ended = new Promise<void>((done) => child.once('exit', () => done()));
@@ -109,7 +124,7 @@ export function startService(
     child.kill('SIGTERM');
     return ended;
   };
-  const restart = () => startService(binary, port, webRoot, dataDir);
+  const restart = () => startService(binary, port, webRoot, dataDir, extraArgs);
   return new Promise((done, fail) => {
     let said = '';
     const timer = setTimeout(() => {
