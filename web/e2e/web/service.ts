@@ -78,6 +78,8 @@ export function buildFrontEnd(origin: string, outDir: string): void {
 
 export interface RunningService {
   origin: string;
+  /** Its data folder (the database, saved report pictures), removed when it stops. */
+  dataDir: string;
   email: string;
   password: string;
   pid: number;
@@ -138,6 +140,7 @@ export function startService(
       clearTimeout(timer);
       done({
         origin: `http://127.0.0.1:${port}`,
+        dataDir,
         email: demo[1],
         password: readFileSync(demo[2], 'utf8').trim(),
         pid: child.pid ?? 0,

@@ -99,6 +99,9 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
                 ref={(track) => {
                   // React hands a <track> no error events of its own.
                   if (!track) return;
+                  // "default" alone leaves the captions off in WebKit, which follows the
+                  // system's caption preference instead; the guide's captions are on.
+                  if (track.track) track.track.mode = 'showing';
                   const failed = () => setCaptionsFailed((set) => markFailed(set, chapter.id));
                   track.addEventListener('error', failed);
                   return () => track.removeEventListener('error', failed);
