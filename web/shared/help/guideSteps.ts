@@ -238,15 +238,21 @@ export function guideSteps(site: string = siteName()): GuideStep[] {
       ],
     },
     {
-      // This build has no phone app; the phone opens the interview's phone page in its browser.
+      // This build has no phone app: the phone follows the interview in its browser, paired from
+      // the live console by a code.
       id: 'phone',
       title: 'On your phone (Android and iPhone)',
       icon: Smartphone,
-      intro: `Your phone shows the answers while the laptop listens to the call. Open ${site} in your phone's browser and sign in with the same account.`,
+      intro:
+        'Your phone shows the answers while the laptop listens to the call. It opens the interview in its browser: there is no app to install.',
       points: [
         {
           title: 'Start or open the interview',
-          text: 'Start the interview on your laptop, then open the same interview on the phone: it opens as the phone view.',
+          text: 'Start the interview on your laptop, or open the one in progress.',
+        },
+        {
+          title: 'Pair your phone',
+          text: "In the live interview, press Also on your phone and scan the code with your phone's camera. The interview opens on the phone.",
         },
         { title: 'Let the laptop listen', text: 'On the laptop, press Start listening.' },
         {
@@ -258,8 +264,8 @@ export function guideSteps(site: string = siteName()): GuideStep[] {
           text: 'The phone view is a page of its own: nothing of it shows on the laptop you share.',
         },
         {
-          title: 'Add it to your home screen',
-          text: "Your phone's browser can add Velmo to the home screen, so it opens like an app.",
+          title: 'Same network',
+          text: 'Phone and laptop must be on the same network. A code works once and for a few minutes; press Also on your phone again for a new one.',
         },
       ],
     },
