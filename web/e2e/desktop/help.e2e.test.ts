@@ -67,7 +67,10 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
 
   beforeAll(async () => {
     fixtureChapter(media, 'live');
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot(), ['--guide-media', media]);
+    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot(), undefined, [
+      '--guide-media',
+      media,
+    ]);
     app = await DesktopSession.open(findVelmo()!, home);
     await signIn(app, service);
     await startInterview(app, service, 'Help and reports');
