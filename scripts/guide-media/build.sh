@@ -31,7 +31,7 @@ if [ -n "$missing_only" ]; then
   echo "Building the guide's videos and pictures from the app (once; a few minutes)."
 fi
 
-for tool in ffmpeg ffprobe espeak-ng chromium Xvfb pulseaudio; do
+for tool in ffmpeg ffprobe espeak-ng chromium Xvfb pulseaudio xdotool; do
   command -v "$tool" >/dev/null || { echo "Building the guide's media needs $tool; install it with scripts/setup.sh." >&2; exit 1; }
 done
 export VELMO_ASSISTANT="${VELMO_ASSISTANT:-$build/assistant/velmo-assistant}"

@@ -1,6 +1,7 @@
 // Makes the guide's media from the app itself: the web app, built for a fresh velmo-assistant,
 // shown full screen in Chromium on the X server, is driven along each chapter's road while ffmpeg
 // records the screen and espeak-ng narrates; the written guide's pictures are taken on the way.
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -106,6 +107,8 @@ export async function buildGuideMedia(options: GuideMediaOptions): Promise<void>
       ],
     });
     const page = context.pages()[0] ?? (await context.newPage());
+    // The X pointer rests in a corner, where it draws no tooltip over the recording.
+    execFileSync('xdotool', ['mousemove', String(SCREEN.width - 1), String(SCREEN.height - 1)]);
     await signInThroughConnectPage(page, service);
 
     const pictureContext = async (size: { width: number; height: number }, signedIn: boolean) => {

@@ -39,7 +39,13 @@ export const CHAPTER_ROADS: readonly ChapterRoad[] = [
         say: 'Settings switch Velmo between light and dark mode.',
         act: async (road) => {
           await dashboard(road, 'Settings');
-          await road.point(road.page.getByRole('main'), { optional: true });
+          const { page, point } = road;
+          const theme = page.getByRole('radiogroup', { name: 'Theme' });
+          if (!(await point(theme, { optional: true }))) return;
+          const light = await theme.getByRole('radio', { name: /Light/ }).getAttribute('aria-checked');
+          await theme.getByRole('radio', { name: /Dark/ }).click();
+          await page.waitForTimeout(1500);
+          if (light === 'true') await theme.getByRole('radio', { name: /Light/ }).click();
         },
       },
       {
@@ -123,7 +129,9 @@ export const CHAPTER_ROADS: readonly ChapterRoad[] = [
       {
         say: 'The answer appears on the right, the newest at the top. Press Copy to copy it.',
         act: async (road) => {
-          const copy = road.page.getByRole('button', { name: 'Copy the answer' });
+          const copy = road.page
+            .getByRole('region', { name: 'Answers' })
+            .getByRole('button', { name: 'Copy' });
           await copy.first().waitFor({ timeout: 30_000 });
           await road.point(copy);
           const id = new URL(road.page.url()).pathname.split('/')[2];

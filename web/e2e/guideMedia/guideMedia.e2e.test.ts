@@ -14,7 +14,7 @@ import { buildGuideMedia, narrationOf } from './build';
 import { loudBetween, probe, soundedStretches } from './ffmpeg';
 
 function toolsMissing(): string {
-  for (const tool of ['ffmpeg', 'ffprobe', 'espeak-ng']) {
+  for (const tool of ['ffmpeg', 'ffprobe', 'espeak-ng', 'xdotool']) {
     try {
       execFileSync('sh', ['-c', `command -v ${tool}`]);
     } catch {

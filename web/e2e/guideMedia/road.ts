@@ -48,8 +48,16 @@ export async function ring(page: Page, target: Locator, optional: boolean): Prom
     if (optional) return false;
     throw error;
   }
-  await target.first().scrollIntoViewIfNeeded();
-  const box = await target.first().boundingBox();
+  // A list that has just changed may draw its element again: look it up once more then.
+  let box = null;
+  for (let attempt = 0; attempt < 3 && !box; attempt += 1) {
+    try {
+      await target.first().scrollIntoViewIfNeeded({ timeout: 2000 });
+      box = await target.first().boundingBox();
+    } catch (error) {
+      if (attempt === 2) throw error;
+    }
+  }
   if (!box) return false;
   await page.evaluate(
     ({ id, box }) => {
