@@ -6,7 +6,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { type Browser, type BrowserContext, chromium, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type CDPSession, chromium, type Page } from 'playwright-core';
 
 import {
   buildFrontEnd,
@@ -148,6 +148,7 @@ function makeRoad(
   ) => Promise<{ other: BrowserContext; otherPage: Page }>,
 ): Road {
   let session: Promise<string> | undefined;
+  let emulation: Promise<CDPSession> | undefined;
   const save = (name: string, png: string) => {
     webp(png, join(work, `${name}.webp`));
     place(join(work, `${name}.webp`), join(pictures, `${name}.webp`));
@@ -156,6 +157,9 @@ function makeRoad(
     page,
     service,
     session: () => (session ??= newSession(service, 'Northwind Labs platform engineer')),
+    sessionEnded: () => {
+      session = undefined;
+    },
     point: (target, options) => ring(page, target, options?.optional ?? false),
     async picture(name) {
       await clearRing(page);
@@ -176,13 +180,20 @@ function makeRoad(
       }
     },
     async windowWidth(width) {
-      const cdp = await page.context().newCDPSession(page);
-      const { windowId } = (await cdp.send('Browser.getWindowForTarget')) as { windowId: number };
-      await cdp.send('Browser.setWindowBounds', {
-        windowId,
-        bounds: { left: 0, top: 0, width: width ?? SCREEN.width, height: SCREEN.height },
-      });
-      await cdp.detach();
+      // The kiosk window keeps its size; the page is laid out at the narrow width instead, at
+      // the window's left with the screen's ground beside it, as a narrow window would stand.
+      // The override lasts as long as the session that set it.
+      const cdp = await (emulation ??= page.context().newCDPSession(page));
+      if (width) {
+        await cdp.send('Emulation.setDeviceMetricsOverride', {
+          width,
+          height: SCREEN.height,
+          deviceScaleFactor: 1,
+          mobile: false,
+        });
+      } else {
+        await cdp.send('Emulation.clearDeviceMetricsOverride');
+      }
       await page.waitForFunction((w) => window.innerWidth <= w, width ?? SCREEN.width);
     },
   };

@@ -8,8 +8,11 @@ import type { Page } from 'playwright-core';
 
 import type { ChapterRoad, Road } from './road';
 
+// A side-bar entry, whose name may end in its count ("History 3").
 const section = (page: Page, name: string) =>
-  page.getByRole('navigation', { name: 'Dashboard' }).getByRole('button', { name, exact: true });
+  page
+    .getByRole('navigation', { name: 'Dashboard' })
+    .getByRole('button', { name: new RegExp(`^${name}( \\d+)?$`) });
 
 async function dashboard(road: Road, name = 'New interview'): Promise<void> {
   if (!new URL(road.page.url()).pathname.startsWith('/dashboard')) await road.page.goto('/dashboard');
@@ -152,11 +155,13 @@ export const CHAPTER_ROADS: readonly ChapterRoad[] = [
       },
       {
         say: 'Press End when the interview is over. Velmo writes a summary you can read later in History.',
-        act: async ({ page, point }) => {
+        act: async (road) => {
+          const { page, point } = road;
           await point(page.getByRole('button', { name: 'End' }));
           await page.getByRole('button', { name: 'End' }).click();
           await point(page.getByRole('button', { name: 'End and summarise' }));
           await page.getByRole('button', { name: 'End and summarise' }).click();
+          road.sessionEnded();
         },
       },
     ],
@@ -185,6 +190,8 @@ export const CHAPTER_ROADS: readonly ChapterRoad[] = [
     id: 'after',
     prepare: async (road) => {
       await road.session();
+      // Loaded again, so that the lists hold every interview the chapters before made.
+      await road.page.goto('/dashboard');
       await dashboard(road, 'History');
     },
     scenes: [

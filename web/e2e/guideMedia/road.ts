@@ -8,8 +8,10 @@ export interface Road {
   /** The recorded window. */
   page: Page;
   service: RunningService;
-  /** A session the chapter works in, opened through the service (the same one all run long). */
+  /** An open session the chapter works in, opened through the service. */
   session(): Promise<string>;
+  /** The chapter ended the session it was in: the next chapter that needs one gets a new one. */
+  sessionEnded(): void;
   /** Draws a ring around `target` (scrolled into view) until the next one; false when absent. */
   point(target: Locator, options?: { optional?: boolean }): Promise<boolean>;
   /** The recorded window as the written guide's picture `name`. */
