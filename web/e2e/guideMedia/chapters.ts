@@ -16,8 +16,7 @@ const section = (page: Page, name: string) =>
 
 async function dashboard(road: Road, name = 'New interview'): Promise<void> {
   if (!new URL(road.page.url()).pathname.startsWith('/dashboard')) await road.page.goto('/dashboard');
-  const entry = section(road.page, name);
-  if (await entry.count()) await entry.click();
+  await section(road.page, name).click();
 }
 
 const QUESTION = 'How do you keep a service available during a deploy?';
