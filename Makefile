@@ -14,9 +14,8 @@ build: setup
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The guide's videos and pictures are made from the app, not kept in the repository: `make run`
-# makes the missing ones first, `make guide-media` makes them all again.
+# makes the missing ones first (scripts/run.sh), `make guide-media` makes them all again.
 run: build
-	@scripts/guide-media/build.sh --missing $(BUILD) || echo "The guide's videos could not be built (see above); Velmo starts without them."
 	@scripts/run.sh $(BUILD)
 
 guide-media: build
