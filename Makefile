@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup build format
+.PHONY: run test setup build format guide-media
 
 setup:
 	@scripts/setup.sh
@@ -13,8 +13,13 @@ build: setup
 	@cmake -S . -B $(BUILD) -DVELMO_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The guide's videos and pictures are made from the app, not kept in the repository: `make run`
+# makes the missing ones first (scripts/run.sh), `make guide-media` makes them all again.
 run: build
 	@scripts/run.sh $(BUILD)
+
+guide-media: build
+	@scripts/guide-media/build.sh $(BUILD)
 
 test: build
 	@scripts/test.sh $(BUILD)

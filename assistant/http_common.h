@@ -43,7 +43,8 @@ struct KeptLimits {
 
 struct ServiceConfig {
   std::string data_dir;
-  std::string web_root;  // the built front end; empty or missing: no web app
+  std::string web_root;     // the built front end; empty or missing: no web app
+  std::string guide_media;  // the guide's videos (velmo/videos/) and pictures (guide/)
   std::int64_t access_lifetime_ms = 15 * 60 * 1000;
   // The address and port it serves (the port is filled in when the server binds): the web app's
   // own origin, and the hosts requests may name.

@@ -124,6 +124,7 @@ void AssistantServer::configure(DeadlineServer& server) {
   add_session_routes(routes, ctx_);
   add_library_routes(routes, ctx_);
   add_pairing_routes(routes, ctx_);
+  add_guide_media_routes(routes, ctx_);
   add_static_routes(routes, ctx_);
   routes.finish();
 }

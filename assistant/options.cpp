@@ -15,6 +15,9 @@
 #ifndef VELMO_ASSISTANT_INSTALLED_WEB_ROOT
 #define VELMO_ASSISTANT_INSTALLED_WEB_ROOT "../share/velmo/web"
 #endif
+#ifndef VELMO_ASSISTANT_GUIDE_MEDIA
+#define VELMO_ASSISTANT_GUIDE_MEDIA ""
+#endif
 
 namespace velmo::assistant {
 namespace {
@@ -45,6 +48,8 @@ std::string usage() {
          "                         else ~/.local/share/velmo-assistant)\n"
          "  --web-root DIR         the built web app to serve (default: the one installed with\n"
          "                         velmo-assistant, else the source tree's web/dist)\n"
+         "  --guide-media DIR      the guide's videos and pictures (default: the build's guide-media,\n"
+         "                         made by make guide-media)\n"
          "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
          "  --allow-origin ORIGIN  another web origin that may use the service, such as the dev\n"
          "                         server's http://localhost:3000 (repeatable)\n"
@@ -71,6 +76,7 @@ std::string version_line() {
 
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*)) {
   Options options;
+  options.guide_media = VELMO_ASSISTANT_GUIDE_MEDIA;
   auto fail = [](const std::string& message) {
     return Result<Options>::fail(message + " Run velmo-assistant --help to see the options.");
   };
@@ -95,6 +101,8 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
       if (!value(options.data_dir)) return fail("--data-dir needs a folder.");
     } else if (arg == "--web-root") {
       if (!value(options.web_root)) return fail("--web-root needs a folder.");
+    } else if (arg == "--guide-media") {
+      if (!value(options.guide_media)) return fail("--guide-media needs a folder.");
     } else if (arg == "--access-minutes") {
       if (!value(text) || !parse_int(text, 1, 24 * 60, options.access_minutes)) {
         return fail("--access-minutes needs a number of minutes from 1 to 1440.");

@@ -14,8 +14,9 @@ struct Options {
   Action action = Action::Serve;
   std::string host = "127.0.0.1";
   int port = 8765;
-  std::string data_dir;  // filled with the default when not given
-  std::string web_root;  // empty when not given: see default_web_root
+  std::string data_dir;     // filled with the default when not given
+  std::string web_root;     // empty when not given: see default_web_root
+  std::string guide_media;  // the guide's videos and pictures, as `make guide-media` builds them
   int access_minutes = 15;
   std::vector<std::string> allowed_origins;
   // --lan: also listen on the network address (lan_address, else the one found) for phones.

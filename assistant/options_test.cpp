@@ -36,6 +36,7 @@ TEST(Options, ReadsEveryOption) {
   auto options = parse_options({"--port",           "0",
                                 "--data-dir",       "/d",
                                 "--web-root",       "/w",
+                                "--guide-media",    "/g",
                                 "--access-minutes", "1",
                                 "--allow-origin",   "https://a.example",
                                 "--import-cv",      "cv.pdf",
@@ -48,6 +49,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.value().port, 0);
   EXPECT_EQ(options.value().data_dir, "/d");
   EXPECT_EQ(options.value().web_root, "/w");
+  EXPECT_EQ(options.value().guide_media, "/g");
   EXPECT_EQ(options.value().access_minutes, 1);
   EXPECT_EQ(options.value().allowed_origins, std::vector<std::string>{"https://a.example"});
   EXPECT_EQ(options.value().action, Action::ImportCv);

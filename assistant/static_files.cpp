@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "assistant/http_routes.h"
+#include "assistant/static_files.h"
 
 namespace velmo::assistant {
 namespace {
@@ -43,7 +44,8 @@ const char* mime_type(const fs::path& file) {
   return "application/octet-stream";
 }
 
-// The file under `root` that an address names, when it is one; never a path outside root.
+}  // namespace
+
 std::optional<fs::path> file_for(const fs::path& root, std::string_view address) {
   if (address.find('\0') != std::string_view::npos || address.find('\\') != std::string_view::npos) {
     return std::nullopt;
@@ -62,6 +64,8 @@ std::optional<fs::path> file_for(const fs::path& root, std::string_view address)
   if (!fs::is_regular_file(file, error)) return std::nullopt;
   return file;
 }
+
+namespace {
 
 // 'sha256-…' for each inline script of a page (a <script> without src), so the page's own
 // inline code runs and nothing injected does.
@@ -93,6 +97,8 @@ void add_page_policy(httplib::Response& res, const std::string& html) {
   res.set_header("X-Frame-Options", "DENY");
 }
 
+}  // namespace
+
 bool send_file(httplib::Response& res, const fs::path& file, const char* cache) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -105,8 +111,6 @@ bool send_file(httplib::Response& res, const fs::path& file, const char* cache) 
   res.set_content(bytes.str(), type);
   return true;
 }
-
-}  // namespace
 
 void add_static_routes(Router& server, Context& ctx) {
   server.Get(".*", [&ctx](const httplib::Request& req, httplib::Response& res) {

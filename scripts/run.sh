@@ -12,6 +12,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
+# The guide's videos and pictures, made from the app the first time (on a screen of their own).
+if [ -z "${VELMO_SKIP_GUIDE_MEDIA:-}" ] && ! "$root/scripts/guide-media/build.sh" --missing "$build"; then
+  echo "The guide's videos could not be built (see above); Velmo starts without them. Build them later with: make guide-media" >&2
+fi
+
 assistant="$build/assistant/velmo-assistant"
 service_pid=
 if [ -x "$assistant" ]; then

@@ -116,7 +116,7 @@ export function DashboardScreen() {
                   <span className="ve-dash-live">Open</span> Rejoin {firstOpen.title}
                 </button>
               )}
-              {info.chapter && <HelpSlot chapter={info.chapter} />}
+              {info.chapter && <HelpSlot chapter={info.chapter} onOpenGuide={() => setSection('guide')} />}
             </div>
           </header>
           <NoticeBar kind="error" text={error} onClose={() => setError('')} />

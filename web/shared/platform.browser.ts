@@ -9,4 +9,7 @@ export const browserPlatform: Platform = {
   takesSignInCodes: false,
   outsideLinkTarget: { target: '_blank', rel: 'noopener noreferrer' },
   mayHideWindows: false,
+  reportNames: { app: 'Velmo web', platform: 'Web' },
+  appVersion: () => '',
+  pictureOfOwnWindow: null,
 };

@@ -1,4 +1,4 @@
-import { shellBridge } from '../shell/bridge';
+import { invokeShell, shellBridge } from '../shell/bridge';
 import { installLinkHandling } from './linkHandling';
 import type { Platform } from './platformTypes';
 
@@ -18,4 +18,7 @@ export const desktopPlatform: Platform = {
   takesSignInCodes: true,
   outsideLinkTarget: {},
   mayHideWindows: true,
+  reportNames: { app: 'Velmo desktop', platform: 'Desktop app' },
+  appVersion: () => shellBridge()?.app.version ?? '',
+  pictureOfOwnWindow: () => invokeShell('capture_app_window'),
 };

@@ -18,4 +18,10 @@ export interface Platform {
   readonly outsideLinkTarget: { target?: '_blank'; rel?: string };
   /** Whether Velmo's windows may be kept out of screen sharing here (the shell has the last word). */
   readonly mayHideWindows: boolean;
+  /** How a problem report names the app ("Velmo desktop", "Velmo web") and the platform. */
+  readonly reportNames: { readonly app: string; readonly platform: string };
+  /** The app's version where it is known (the desktop app), else empty. */
+  appVersion(): string;
+  /** A picture of the app's own main window as PNG in Base64, or null where there is none. */
+  readonly pictureOfOwnWindow: (() => Promise<string>) | null;
 }

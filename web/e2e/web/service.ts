@@ -55,7 +55,10 @@ export function freePort(): Promise<number> {
   });
 }
 
-/** Builds the front end for a service at `origin`, which is also its web site (the connect page). */
+/**
+ * Builds the front end for a service at `origin`, which is also its web site (the connect page)
+ * and serves the guide's media.
+ */
 export function buildFrontEnd(origin: string, outDir: string): void {
   execFileSync('npx', ['vite', 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
     cwd: webDir,
@@ -66,6 +69,7 @@ export function buildFrontEnd(origin: string, outDir: string): void {
       NODE_ENV: 'production',
       VITE_API_ORIGIN: origin,
       VITE_SITE_ORIGIN: origin,
+      VITE_VIDEO_ORIGIN: origin,
       VITE_PUBLIC_URL: origin,
     },
     stdio: 'inherit',
@@ -74,6 +78,8 @@ export function buildFrontEnd(origin: string, outDir: string): void {
 
 export interface RunningService {
   origin: string;
+  /** Its data folder (the database, saved report pictures), removed when it stops. */
+  dataDir: string;
   email: string;
   password: string;
   pid: number;
@@ -124,6 +130,7 @@ export function startService(
       clearTimeout(timer);
       done({
         origin: `http://127.0.0.1:${port}`,
+        dataDir,
         email: demo[1],
         password: readFileSync(demo[2], 'utf8').trim(),
         pid: child.pid ?? 0,

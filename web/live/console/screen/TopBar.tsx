@@ -2,7 +2,9 @@ import { ArrowLeft, Mic, Plus, Square } from 'lucide-react';
 import { Link } from 'react-router-dom';
 
 import type { SessionRecord } from '../../../service/sessionFields';
+import { HelpButton } from '../../../shared/help/HelpButton';
 import { Logo } from '../../../shared/Logo';
+import { ProblemReportButton } from '../../../shared/reports/ProblemReportButton';
 import { formatClock } from '../formatClock';
 import { limitMinutes } from '../sessionState';
 import { type Status, subtitle, timeLeft } from './display';
@@ -85,6 +87,11 @@ export function TopBar({ session, status, elapsed, extension, listen, end }: Top
           {listen.listening ? <Square size={16} aria-hidden="true" /> : <Mic size={16} aria-hidden="true" />}
           <span className="ve-live-label">{listen.listening ? 'Stop listening' : 'Start listening'}</span>
         </button>
+        <HelpButton chapter="live" compact />
+        <ProblemReportButton
+          page={listen.listening ? 'Interview session (listening)' : 'Interview session'}
+          variant="icon"
+        />
         <EndControl {...end} />
       </div>
     </header>
