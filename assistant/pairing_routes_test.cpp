@@ -103,7 +103,7 @@ TEST_F(PairingTest, ACodeBelongsToOneAccountAndOneSession) {
   std::string phone = body_of(paired).value("/tokens/access_token"_json_pointer, std::string());
   get_json(session_path(theirs), phone, 404);
 
-  for (json bad :
+  for (const json& bad :
        {json{{"code", code}}, json{{"session_id", mine}}, json{{"code", 5}, {"session_id", mine}}}) {
     auto res = client().Post(kExchange, bad.dump(), "application/json");
     EXPECT_EQ(res->status, 422) << bad.dump();
@@ -192,7 +192,8 @@ TEST_F(ServiceTest, WithoutLanTheNetworkAddressIsRefusedAndTheSwitchSaysHow) {
 
 class LanSwitchTest : public LanTest {
  protected:
-  void SetUp() override { ServiceTest::SetUp(); }  // loopback only, started by the app
+  // Loopback only, started by the app: LanTest's network address is skipped on purpose.
+  void SetUp() override { ServiceTest::SetUp(); }  // NOLINT(bugprone-parent-virtual-call)
 };
 
 TEST_F(LanSwitchTest, TurningOnRestartsOrSaysWhyNot) {
