@@ -138,7 +138,9 @@ it.skipIf(!MINUTES)(
     try {
       await signIn(app, service);
       const id = await startInterview(app, service, 'Soak');
-      const token = await apiToken(service);
+      // Signed in again for each look: an access token lasts a quarter of an hour.
+      const linesHeld = async () =>
+        (await fetchSession(service, await apiToken(service), id)).transcripts.length;
       await installCounter(app);
       await (await button(app, 'Start listening')).click();
       await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
@@ -174,7 +176,7 @@ it.skipIf(!MINUTES)(
           // already held half a second).
           const heard = (source: string) =>
             `${(counts.seconds[source] ?? 0).toFixed(1)} s of ${counts.firstChunk[source] ? ((Date.now() - counts.firstChunk[source]) / 1000 + 0.5).toFixed(1) : 0} s`;
-          const held = (await fetchSession(service, token, id)).transcripts.length;
+          const held = await linesHeld();
           totals.push({ minute, velmo, web, assistant });
           log(
             `| ${minute} | ${velmo} | ${web} | ${assistant} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
@@ -187,7 +189,7 @@ it.skipIf(!MINUTES)(
       await until(async () => (await liveStatus(app)) === 'Not listening', 'listening to stop');
       await wait(5000);
       const counts = await app.run<Counts>('return window.__velmoSoak;');
-      const held = (await fetchSession(service, token, id)).transcripts.length;
+      const held = await linesHeld();
       const settled = totals.find((t) => t.minute >= 5) ?? totals[0];
       const last = totals[totals.length - 1];
       const change = (key: 'velmo' | 'web' | 'assistant') =>
