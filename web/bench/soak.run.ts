@@ -115,6 +115,13 @@ async function installCounter(app: DesktopSession): Promise<void> {
   `);
 }
 
+interface Memory {
+  velmo: number;
+  web: number;
+  network: number;
+  assistant: number;
+}
+
 interface Counts {
   chunks: Record<string, number>;
   seconds: Record<string, number>;
@@ -138,7 +145,9 @@ it.skipIf(!MINUTES)(
     try {
       await signIn(app, service);
       const id = await startInterview(app, service, 'Soak');
-      const token = await apiToken(service);
+      // Signed in again for each look: an access token lasts a quarter of an hour.
+      const linesHeld = async () =>
+        (await fetchSession(service, await apiToken(service), id)).transcripts.length;
       await installCounter(app);
       await (await button(app, 'Start listening')).click();
       await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
@@ -151,11 +160,22 @@ it.skipIf(!MINUTES)(
       const start = Date.now();
       let played = 0;
       let nextSample = start;
-      const totals: { minute: number; velmo: number; web: number; assistant: number }[] = [];
+      const totals: ({ minute: number } & Memory)[] = [];
+      const readings: Memory[] = [];
+      const readMemory = (): Memory => {
+        const tree = processTree(velmoRoot).filter(({ name }) => /^velmo$|^WebKit(Web|Network)/.test(name));
+        const sum = (list: { pid: number }[]) => list.reduce((total, p) => total + privateKb(p.pid), 0);
+        return {
+          velmo: sum(tree.filter(({ name }) => name === 'velmo')),
+          web: sum(tree.filter(({ name }) => name.startsWith('WebKitWeb'))),
+          network: sum(tree.filter(({ name }) => name.startsWith('WebKitNetwork'))),
+          assistant: privateKb(service.pid),
+        };
+      };
       log(
-        '| minute | velmo kB | web processes kB | velmo-assistant kB | chunks system / mic (sound received of wall time) | lines played / posted / held |',
+        '| minute | velmo kB lowest (highest) | web process kB | network process kB | velmo-assistant kB | chunks system / mic (sound received of wall time) | lines played / posted / held |',
       );
-      log('|---|---|---|---|---|---|');
+      log('|---|---|---|---|---|---|---|');
       while (Date.now() - start < MINUTES * 60_000) {
         const pairStart = Date.now();
         const [asked, answered] = spoken[played % spoken.length];
@@ -163,21 +183,36 @@ it.skipIf(!MINUTES)(
         await wait(3000);
         await playIntoMic(answered);
         played += 1;
+        readings.push(readMemory());
         if (Date.now() >= nextSample) {
           const minute = Math.round((Date.now() - start) / 60_000);
-          const tree = processTree(velmoRoot).filter(({ name }) => /^velmo$|^WebKit(Web|Network)/.test(name));
-          const velmo = tree.filter(({ name }) => name === 'velmo').reduce((s, p) => s + privateKb(p.pid), 0);
-          const web = tree.filter(({ name }) => name !== 'velmo').reduce((s, p) => s + privateKb(p.pid), 0);
-          const assistant = privateKb(service.pid);
+          // WebKit's script heap swings by tens of MB between collections: each figure is the
+          // lowest of the minute's readings (one after every pair), the highest beside it.
+          const span = (key: keyof Memory) => {
+            const values = readings.map((r) => r[key]);
+            return { low: Math.min(...values), high: Math.max(...values) };
+          };
+          const velmo = span('velmo');
+          const web = span('web');
+          const network = span('network');
+          const assistant = span('assistant');
+          readings.length = 0;
           const counts = await app.run<Counts>('return window.__velmoSoak;');
           // Seconds of sound received against the seconds since the source's first chunk (which
           // already held half a second).
           const heard = (source: string) =>
             `${(counts.seconds[source] ?? 0).toFixed(1)} s of ${counts.firstChunk[source] ? ((Date.now() - counts.firstChunk[source]) / 1000 + 0.5).toFixed(1) : 0} s`;
-          const held = (await fetchSession(service, token, id)).transcripts.length;
-          totals.push({ minute, velmo, web, assistant });
+          const held = await linesHeld();
+          totals.push({
+            minute,
+            velmo: velmo.low,
+            web: web.low,
+            network: network.low,
+            assistant: assistant.low,
+          });
+          const shown = (m: { low: number; high: number }) => `${m.low} (${m.high})`;
           log(
-            `| ${minute} | ${velmo} | ${web} | ${assistant} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
+            `| ${minute} | ${shown(velmo)} | ${shown(web)} | ${shown(network)} | ${shown(assistant)} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
           );
           nextSample += 60_000;
         }
@@ -187,13 +222,16 @@ it.skipIf(!MINUTES)(
       await until(async () => (await liveStatus(app)) === 'Not listening', 'listening to stop');
       await wait(5000);
       const counts = await app.run<Counts>('return window.__velmoSoak;');
-      const held = (await fetchSession(service, token, id)).transcripts.length;
-      const settled = totals.find((t) => t.minute >= 5) ?? totals[0];
-      const last = totals[totals.length - 1];
-      const change = (key: 'velmo' | 'web' | 'assistant') =>
-        `${((last[key] - settled[key]) / 1024).toFixed(1)} MB`;
+      const held = await linesHeld();
+      // The lowest reading of minutes 5 to 9 against that of the last five minutes.
+      const settled = totals.some((t) => t.minute >= 5)
+        ? totals.filter((t) => t.minute >= 5 && t.minute < 10)
+        : totals.slice(0, 1);
+      const last = totals.slice(-5);
+      const low = (list: typeof totals, key: keyof Memory) => Math.min(...list.map((t) => t[key]));
+      const change = (key: keyof Memory) => `${((low(last, key) - low(settled, key)) / 1024).toFixed(1)} MB`;
       log(
-        `memory from minute ${settled.minute} to ${last.minute}: velmo ${change('velmo')}, web processes ${change('web')}, velmo-assistant ${change('assistant')}`,
+        `lowest memory, minutes 5-9 to the last five: velmo ${change('velmo')}, web process ${change('web')}, network process ${change('network')}, velmo-assistant ${change('assistant')}`,
       );
       log(`played ${played * 2} lines; posted ${counts.posted}, ${counts.postFailed} failed; held ${held}`);
       if (process.env.VELMO_SOAK_OUT) writeFileSync(process.env.VELMO_SOAK_OUT, `${samples.join('\n')}\n`);
