@@ -31,7 +31,11 @@ describe('automatic single sign-on', () => {
     expect(leaveTo).toHaveBeenCalledTimes(3);
   });
 
-  it('stays put after a sign-out, inside the desktop app, and when storage fails', () => {
+  it('stays put after a sign-out, on the guide, inside the desktop app, and when storage fails', () => {
+    window.history.pushState({}, '', '/guide');
+    expect(trySingleSignOn()).toBe(false);
+    window.history.pushState({}, '', '/');
+
     localStorage.setItem('velmo_manual_signin', '1');
     expect(trySingleSignOn()).toBe(false);
     localStorage.clear();

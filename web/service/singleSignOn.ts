@@ -23,6 +23,8 @@ export const navigation = {
  */
 export function trySingleSignOn(): boolean {
   if (!platform().signsInByItself) return false;
+  // The guide opens without signing in; a trip to the connect page would end on the dashboard.
+  if (window.location.pathname === '/guide') return false;
   try {
     if (window.localStorage.getItem(MANUAL_SIGN_IN_KEY)) return false;
     const triedAt = Number(window.sessionStorage.getItem(SSO_TRIED_AT_KEY) ?? '0') || 0;
