@@ -44,10 +44,14 @@ export const CHAPTER_ROADS: readonly ChapterRoad[] = [
           const { page, point } = road;
           const theme = page.getByRole('radiogroup', { name: 'Theme' });
           if (!(await point(theme, { optional: true }))) return;
-          const light = await theme.getByRole('radio', { name: /Light/ }).getAttribute('aria-checked');
+          // Dark for a moment, then back to the theme the app had, for the chapters after.
+          const radios = theme.getByRole('radio');
+          const had = await radios.evaluateAll((all) =>
+            all.findIndex((radio) => radio.getAttribute('aria-checked') === 'true'),
+          );
           await theme.getByRole('radio', { name: /Dark/ }).click();
           await page.waitForTimeout(1500);
-          if (light === 'true') await theme.getByRole('radio', { name: /Light/ }).click();
+          if (had >= 0) await radios.nth(had).click();
         },
       },
       {
