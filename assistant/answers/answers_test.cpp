@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -228,6 +229,7 @@ TEST(Screenshot, ReadsTheQuestionFromThePicture) {
                    "How do you handle conflict between teams?", png_path});
   std::ifstream in(png_path, std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(png_path.c_str());
   ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
 
   const auto answer = answer_from_screenshot(png, context());
@@ -245,6 +247,7 @@ TEST(Screenshot, ACodingTaskOnScreenGetsTheSameSolutionAsWhenAsked) {
                    "Write a function that checks if a string is a palindrome.", png_path});
   std::ifstream in(png_path, std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(png_path.c_str());
   ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
   AnswerContext coding;
   coding.coding = true;
