@@ -4,6 +4,7 @@ import { delay, http, HttpResponse } from 'msw';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { App } from './App';
+import { OFFLINE_RETRY_MS } from '../service/AuthContext';
 import { connectPageUrl, navigation } from '../service/singleSignOn';
 import { api, server } from '../test/server';
 import { fakeShell } from '../test/shell';
@@ -151,6 +152,26 @@ describe('the offline form', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
     expect(screen.getByRole('button', { name: 'Trying…' })).toBeDisabled();
     expect(await screen.findByText('me@x.org')).toBeInTheDocument();
+  });
+
+  it('looks again by itself, so a window opened during an outage comes back when the service does', async () => {
+    storeTokens();
+    let up = false;
+    server.use(
+      http.get(me, () => (up ? HttpResponse.json({ user: { email: 'me@x.org' } }) : HttpResponse.error())),
+    );
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      openAt('/dashboard');
+      expect(await screen.findByRole('heading', { name: "Can't reach Korvane" })).toBeInTheDocument();
+      await vi.advanceTimersByTimeAsync(OFFLINE_RETRY_MS); // still down: still the offline form
+      expect(screen.getByRole('heading', { name: "Can't reach Korvane" })).toBeInTheDocument();
+      up = true;
+      await vi.advanceTimersByTimeAsync(OFFLINE_RETRY_MS);
+      expect(await screen.findByText('me@x.org')).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('is also where a dead network leads, and "Sign out" leaves it', async () => {

@@ -32,6 +32,9 @@ export interface AuthState {
 }
 
 export const OFFLINE_MESSAGE = 'Korvane cannot be reached right now. Check your connection and try again.';
+
+/** While the service cannot be reached, how long a window waits before it looks again by itself. */
+export const OFFLINE_RETRY_MS = 3000;
 const CALLBACK_FAILED = 'Could not sign in to Velmo.';
 
 const SignIn = createContext<AuthState | null>(null);
@@ -84,6 +87,28 @@ export function AuthContext({ children }: { children: ReactNode }) {
       }
     }
   }, []);
+
+  // A window that started while the service was down (the floating panel, opened or reloaded
+  // during an outage) comes back by itself once the service answers, not only on "Try again".
+  useEffect(() => {
+    if (known.status !== 'offline') return;
+    let stopped = false;
+    let timer = 0;
+    const lookAgain = () => {
+      timer = window.setTimeout(async () => {
+        await refresh();
+        if (!stopped) lookAgain();
+      }, OFFLINE_RETRY_MS);
+    };
+    const online = () => void refresh();
+    lookAgain();
+    window.addEventListener('online', online);
+    return () => {
+      stopped = true;
+      window.clearTimeout(timer);
+      window.removeEventListener('online', online);
+    };
+  }, [known.status, refresh]);
 
   const logout = useCallback(() => {
     signOut();
