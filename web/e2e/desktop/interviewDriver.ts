@@ -45,8 +45,8 @@ export async function interviewMissing(): Promise<string> {
   if (!findAssistant()) return 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)';
   if (!hasWebDriver()) return 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)';
   if (!process.env.PULSE_SERVER) return 'no sound server (run under scripts/pulse-harness.sh)';
-  if (!hasCommand('espeak-ng') || !hasCommand('paplay') || !hasCommand('pactl')) {
-    return 'espeak-ng, paplay or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
+  if (!['espeak-ng', 'paplay', 'pacat', 'pactl'].every(hasCommand)) {
+    return 'espeak-ng, paplay, pacat or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
   }
   if ((await listening(SERVICE_PORT, '127.0.0.1')) || (await listening(SERVICE_PORT, '::1'))) {
     return `port ${SERVICE_PORT}, where the desktop build looks for velmo-assistant, is taken by another program`;
@@ -123,6 +123,34 @@ function playInto(sink: string, question: SpokenQuestion): Promise<number> {
         : fail(new Error(`paplay ended with ${code} playing ${question.path}.`)),
     );
   });
+}
+
+/**
+ * Keeps both feeds playing silence at a low latency until the returned function is called. An
+ * idle null sink sleeps in blocks of up to 2 s, so a recording that starts on it hears nothing
+ * for that long; a sink that always has something to play sends a new recording sound at once.
+ */
+export function keepFeedsAwake(): () => void {
+  const sinks = [
+    process.env.VELMO_TEST_CALL_SINK || 'velmo_call',
+    process.env.VELMO_TEST_MIC_FEED || 'velmo_mic_feed',
+  ];
+  const players = sinks.map((sink) =>
+    spawn(
+      'pacat',
+      [
+        `--device=${sink}`,
+        '--latency-msec=50',
+        '--format=s16le',
+        '--rate=16000',
+        '--channels=1',
+        '--raw',
+        '/dev/zero',
+      ],
+      { stdio: 'ignore' },
+    ),
+  );
+  return () => players.forEach((player) => player.kill());
 }
 
 /** Recording streams open on the private sound server. */
