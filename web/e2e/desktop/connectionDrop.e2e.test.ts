@@ -19,6 +19,7 @@ import {
   fetchSession,
   installProbe,
   interviewMissing,
+  keepFeedsAwake,
   liveStatus,
   playIntoCall,
   readProbe,
@@ -30,7 +31,7 @@ import {
   speak,
   startInterview,
   until,
-  wait,
+  untilCaptureSends,
   windowsNamed,
 } from './interviewDriver';
 
@@ -61,8 +62,10 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
   const work = mkdtempSync(join(tmpdir(), 'velmo-drop-e2e-'));
   let service: RunningService;
   let app: DesktopSession;
+  let stopFeeds = () => {};
 
   beforeAll(async () => {
+    stopFeeds = keepFeedsAwake();
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
   });
@@ -70,6 +73,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
   afterAll(async () => {
     await app?.close();
     service?.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   });
@@ -85,18 +89,19 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     await (await button(app, 'Start listening')).click();
     await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
     await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+    await untilCaptureSends(app);
 
     await service.halt();
     for (const [index, question] of ASKED.entries()) {
       await playIntoCall(speak(question.said, work, `asked-${index}`));
-      await wait(2000); // past the pause that ends an utterance
+      // Each question ends with its pause, and waits, before the next is asked.
+      const waiting = index === 0 ? '1 line' : `${index + 1} lines`;
+      await until(
+        async () => new RegExp(`\\b${waiting} waiting for the connection\\b`).test(await pageText(app)),
+        `the console to say that ${waiting} wait`,
+        15_000,
+      );
     }
-    await until(
-      async () => /\b2 lines waiting for the connection\b/.test(await pageText(app)),
-      'the console to say that two lines wait',
-      15_000,
-    );
 
     service = await service.restart();
     const token = await apiToken(service);

@@ -19,6 +19,7 @@ import {
   fetchSession,
   installProbe,
   interviewMissing,
+  keepFeedsAwake,
   liveStatus,
   playIntoCall,
   removeHome,
@@ -30,6 +31,7 @@ import {
   speak,
   startInterview,
   until,
+  untilCaptureSends,
   wait,
   windowsNamed,
 } from './interviewDriver';
@@ -47,8 +49,10 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
   const work = mkdtempSync(join(tmpdir(), 'velmo-interview-e2e-'));
   let service: RunningService;
   let app: DesktopSession;
+  let stopFeeds = () => {};
 
   beforeAll(async () => {
+    stopFeeds = keepFeedsAwake();
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
   });
@@ -56,6 +60,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
   afterAll(async () => {
     await app?.close();
     service?.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   });
@@ -73,7 +78,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     await (await button(app, 'Start listening')).click();
     await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
     await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+    await untilCaptureSends(app);
 
     // PocketSphinx does not hear espeak-ng's voice word for word every time (the opening "what"
     // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks

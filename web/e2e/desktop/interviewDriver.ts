@@ -342,6 +342,17 @@ export function readProbe(app: DesktopSession): Promise<ProbeRecord> {
   `);
 }
 
+/**
+ * Waits until the probe has heard a chunk from `source`: sound played before a capture sends
+ * anything would lose its first words.
+ */
+export function untilCaptureSends(app: DesktopSession, source = 'system'): Promise<true> {
+  return until(
+    async () => (await readProbe(app)).chunks.some((chunk) => chunk.source === source),
+    `the first sound of the "${source}" capture`,
+  );
+}
+
 /** Sends the latest uploaded utterance again, to a session that does not exist: the upload alone. */
 export function timeUploadAlone(app: DesktopSession): Promise<number> {
   return app.run(`
