@@ -21,6 +21,7 @@ import {
   interviewMissing,
   keepFeedsAwake,
   liveStatus,
+  pictureShowing,
   playIntoCall,
   readProbe,
   recordingStreams,
@@ -83,7 +84,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     const id = await startInterview(app, service, 'Connection drop');
     await installProbe(app);
     await (await button(app, 'Floating panel')).click();
-    const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
 
     const streamsBefore = recordingStreams();
     await (await button(app, 'Start listening')).click();
@@ -125,13 +126,21 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     // The console's broadcast told the panel of the newest answer, and the panel shows it.
     const told = (await readProbe(app)).announced.filter((entry) => entry.sessionId === id);
     expect(told.at(-1)?.question).toBe(heard[1].message);
-    const shot = join(work, 'panel.png');
-    execFileSync('import', ['-window', panel, shot]);
     // Read back with OCR, which runs words together now and then: compared by letters alone.
+    // The panel finds the service again at its next poll.
     const letters = (text: string) => text.toLowerCase().replace(/[^a-z]/g, '');
-    const read = execFileSync('tesseract', [shot, '-', '--psm', '6'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    expect(letters(read.toString())).toContain(letters(heard[1].message).slice(0, 10));
+    const newest = letters(heard[1].message).slice(0, 10);
+    const read = await pictureShowing(
+      '^Velmo answers$',
+      join(work, 'panel.png'),
+      (path) =>
+        letters(
+          execFileSync('tesseract', [path, '-', '--psm', '6'], {
+            stdio: ['ignore', 'pipe', 'ignore'],
+          }).toString(),
+        ),
+      (text) => text.includes(newest),
+    );
+    expect(read).toContain(newest);
   });
 });

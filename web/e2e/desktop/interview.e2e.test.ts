@@ -21,6 +21,7 @@ import {
   interviewMissing,
   keepFeedsAwake,
   liveStatus,
+  pictureShowing,
   playIntoCall,
   removeHome,
   readProbe,
@@ -111,13 +112,16 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
 
     // The panel: its window opens on the same session and shows what the service holds.
     await (await button(app, 'Floating panel')).click();
-    const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
     await button(app, 'Close panel');
-    await wait(3000); // past the panel's first load and one poll
     const shot = process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png');
-    execFileSync('import', ['-window', panel, shot]);
     // A page still loading is the logo on a plain ground; the answer is many lines of text.
-    const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
+    const colours = await pictureShowing(
+      '^Velmo answers$',
+      shot,
+      (path) => Number(execFileSync('identify', ['-format', '%k', path]).toString()),
+      (count) => count > 200,
+    );
     expect(colours).toBeGreaterThan(200);
     const seen = await fetchSession(service, token, id);
     expect(new Set(seen.transcripts.map((line) => line.speaker))).toEqual(new Set(['interviewer']));

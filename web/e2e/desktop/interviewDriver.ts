@@ -188,6 +188,31 @@ export function windowsNamed(name: string): string[] {
   }
 }
 
+/**
+ * Takes pictures of the X windows named `name` into `path` until `shows` accepts one, for at
+ * most 30 s: a window that loads or polls on a busy machine shows what it is given a while
+ * later, and the toolkit may hold more than one window of that name. Resolves with what `shows`
+ * returned last.
+ */
+export async function pictureShowing<T>(
+  name: string,
+  path: string,
+  shows: (path: string) => T,
+  accepted: (seen: T) => boolean,
+): Promise<T> {
+  const end = Date.now() + 30_000;
+  let seen: T | undefined;
+  for (;;) {
+    for (const id of windowsNamed(name)) {
+      execFileSync('import', ['-window', id, path]);
+      seen = shows(path);
+      if (accepted(seen)) return seen;
+    }
+    if (Date.now() > end) return seen as T;
+    await wait(250);
+  }
+}
+
 /** Removes the app's home once its web helpers, which end after it, stop writing their caches. */
 export async function removeHome(home: string): Promise<void> {
   for (let attempt = 0; ; attempt += 1) {
