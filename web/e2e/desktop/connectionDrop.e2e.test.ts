@@ -19,7 +19,9 @@ import {
   fetchSession,
   installProbe,
   interviewMissing,
+  keepFeedsAwake,
   liveStatus,
+  pictureShowing,
   playIntoCall,
   readProbe,
   recordingStreams,
@@ -30,7 +32,7 @@ import {
   speak,
   startInterview,
   until,
-  wait,
+  untilCaptureSends,
   windowsNamed,
 } from './interviewDriver';
 
@@ -61,8 +63,10 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
   const work = mkdtempSync(join(tmpdir(), 'velmo-drop-e2e-'));
   let service: RunningService;
   let app: DesktopSession;
+  let stopFeeds = () => {};
 
   beforeAll(async () => {
+    stopFeeds = keepFeedsAwake();
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
   });
@@ -70,6 +74,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
   afterAll(async () => {
     await app?.close();
     service?.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   });
@@ -79,24 +84,25 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     const id = await startInterview(app, service, 'Connection drop');
     await installProbe(app);
     await (await button(app, 'Floating panel')).click();
-    const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
 
     const streamsBefore = recordingStreams();
     await (await button(app, 'Start listening')).click();
     await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
     await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+    await untilCaptureSends(app);
 
     await service.halt();
     for (const [index, question] of ASKED.entries()) {
       await playIntoCall(speak(question.said, work, `asked-${index}`));
-      await wait(2000); // past the pause that ends an utterance
+      // Each question ends with its pause, and waits, before the next is asked.
+      const waiting = index === 0 ? '1 line' : `${index + 1} lines`;
+      await until(
+        async () => new RegExp(`\\b${waiting} waiting for the connection\\b`).test(await pageText(app)),
+        `the console to say that ${waiting} wait`,
+        15_000,
+      );
     }
-    await until(
-      async () => /\b2 lines waiting for the connection\b/.test(await pageText(app)),
-      'the console to say that two lines wait',
-      15_000,
-    );
 
     service = await service.restart();
     const token = await apiToken(service);
@@ -120,13 +126,21 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     // The console's broadcast told the panel of the newest answer, and the panel shows it.
     const told = (await readProbe(app)).announced.filter((entry) => entry.sessionId === id);
     expect(told.at(-1)?.question).toBe(heard[1].message);
-    const shot = join(work, 'panel.png');
-    execFileSync('import', ['-window', panel, shot]);
     // Read back with OCR, which runs words together now and then: compared by letters alone.
+    // The panel finds the service again at its next poll.
     const letters = (text: string) => text.toLowerCase().replace(/[^a-z]/g, '');
-    const read = execFileSync('tesseract', [shot, '-', '--psm', '6'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    expect(letters(read.toString())).toContain(letters(heard[1].message).slice(0, 10));
+    const newest = letters(heard[1].message).slice(0, 10);
+    const read = await pictureShowing(
+      '^Velmo answers$',
+      join(work, 'panel.png'),
+      (path) =>
+        letters(
+          execFileSync('tesseract', [path, '-', '--psm', '6'], {
+            stdio: ['ignore', 'pipe', 'ignore'],
+          }).toString(),
+        ),
+      (text) => text.includes(newest),
+    );
+    expect(read).toContain(newest);
   });
 });

@@ -100,10 +100,16 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
         return { time: video.currentTime, src: video.currentSrc, cue: cues.map((cue) => cue.text).join(' '),
                  mode: track ? track.mode : '', error: video.error && video.error.code };
       `);
-    // The dialog starts playing by itself; a WebKit that holds back autoplay gets the play button.
-    await new Promise((done) => setTimeout(done, 1500));
-    if ((await player()).time === 0)
-      await app.run('await document.querySelector("video").play(); return null;');
+    // The dialog starts playing by itself; a WebKit that holds back autoplay (or has not started
+    // yet) gets the play button.
+    await app.driver.wait(
+      until.elementLocated(By.css('[role=dialog] video')),
+      10_000,
+      'the dialog shows no video',
+    );
+    await app.run(
+      'const video = document.querySelector("video"); if (video.paused) await video.play(); return null;',
+    );
     let seen = await player();
     for (let i = 0; i < 100 && (seen.time < 1 || !seen.cue) && seen.error === null; i += 1) {
       await new Promise((done) => setTimeout(done, 100));

@@ -19,7 +19,9 @@ import {
   fetchSession,
   installProbe,
   interviewMissing,
+  keepFeedsAwake,
   liveStatus,
+  pictureShowing,
   playIntoCall,
   removeHome,
   readProbe,
@@ -30,6 +32,7 @@ import {
   speak,
   startInterview,
   until,
+  untilCaptureSends,
   wait,
   windowsNamed,
 } from './interviewDriver';
@@ -47,8 +50,10 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
   const work = mkdtempSync(join(tmpdir(), 'velmo-interview-e2e-'));
   let service: RunningService;
   let app: DesktopSession;
+  let stopFeeds = () => {};
 
   beforeAll(async () => {
+    stopFeeds = keepFeedsAwake();
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
   });
@@ -56,6 +61,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
   afterAll(async () => {
     await app?.close();
     service?.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   });
@@ -73,7 +79,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     await (await button(app, 'Start listening')).click();
     await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
     await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+    await untilCaptureSends(app);
 
     // PocketSphinx does not hear espeak-ng's voice word for word every time (the opening "what"
     // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks
@@ -106,13 +112,16 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
 
     // The panel: its window opens on the same session and shows what the service holds.
     await (await button(app, 'Floating panel')).click();
-    const panel = await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
     await button(app, 'Close panel');
-    await wait(3000); // past the panel's first load and one poll
     const shot = process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png');
-    execFileSync('import', ['-window', panel, shot]);
     // A page still loading is the logo on a plain ground; the answer is many lines of text.
-    const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
+    const colours = await pictureShowing(
+      '^Velmo answers$',
+      shot,
+      (path) => Number(execFileSync('identify', ['-format', '%k', path]).toString()),
+      (count) => count > 200,
+    );
     expect(colours).toBeGreaterThan(200);
     const seen = await fetchSession(service, token, id);
     expect(new Set(seen.transcripts.map((line) => line.speaker))).toEqual(new Set(['interviewer']));

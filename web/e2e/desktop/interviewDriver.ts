@@ -45,8 +45,8 @@ export async function interviewMissing(): Promise<string> {
   if (!findAssistant()) return 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)';
   if (!hasWebDriver()) return 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)';
   if (!process.env.PULSE_SERVER) return 'no sound server (run under scripts/pulse-harness.sh)';
-  if (!hasCommand('espeak-ng') || !hasCommand('paplay') || !hasCommand('pactl')) {
-    return 'espeak-ng, paplay or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
+  if (!['espeak-ng', 'paplay', 'pacat', 'pactl'].every(hasCommand)) {
+    return 'espeak-ng, paplay, pacat or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
   }
   if ((await listening(SERVICE_PORT, '127.0.0.1')) || (await listening(SERVICE_PORT, '::1'))) {
     return `port ${SERVICE_PORT}, where the desktop build looks for velmo-assistant, is taken by another program`;
@@ -125,6 +125,34 @@ function playInto(sink: string, question: SpokenQuestion): Promise<number> {
   });
 }
 
+/**
+ * Keeps both feeds playing silence at a low latency until the returned function is called. An
+ * idle null sink sleeps in blocks of up to 2 s, so a recording that starts on it hears nothing
+ * for that long; a sink that always has something to play sends a new recording sound at once.
+ */
+export function keepFeedsAwake(): () => void {
+  const sinks = [
+    process.env.VELMO_TEST_CALL_SINK || 'velmo_call',
+    process.env.VELMO_TEST_MIC_FEED || 'velmo_mic_feed',
+  ];
+  const players = sinks.map((sink) =>
+    spawn(
+      'pacat',
+      [
+        `--device=${sink}`,
+        '--latency-msec=50',
+        '--format=s16le',
+        '--rate=16000',
+        '--channels=1',
+        '--raw',
+        '/dev/zero',
+      ],
+      { stdio: 'ignore' },
+    ),
+  );
+  return () => players.forEach((player) => player.kill());
+}
+
 /** Recording streams open on the private sound server. */
 export function recordingStreams(): number {
   return execFileSync('pactl', ['list', 'short', 'source-outputs'])
@@ -157,6 +185,31 @@ export function windowsNamed(name: string): string[] {
     return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+/**
+ * Takes pictures of the X windows named `name` into `path` until `shows` accepts one, for at
+ * most 30 s: a window that loads or polls on a busy machine shows what it is given a while
+ * later, and the toolkit may hold more than one window of that name. Resolves with what `shows`
+ * returned last.
+ */
+export async function pictureShowing<T>(
+  name: string,
+  path: string,
+  shows: (path: string) => T,
+  accepted: (seen: T) => boolean,
+): Promise<T> {
+  const end = Date.now() + 30_000;
+  let seen: T | undefined;
+  for (;;) {
+    for (const id of windowsNamed(name)) {
+      execFileSync('import', ['-window', id, path]);
+      seen = shows(path);
+      if (accepted(seen)) return seen;
+    }
+    if (Date.now() > end) return seen as T;
+    await wait(250);
   }
 }
 
@@ -312,6 +365,17 @@ export function readProbe(app: DesktopSession): Promise<ProbeRecord> {
     const { requests, chunks, latest, announced } = window.__velmoProbe;
     return { requests, chunks, latest, announced };
   `);
+}
+
+/**
+ * Waits until the probe has heard a chunk from `source`: sound played before a capture sends
+ * anything would lose its first words.
+ */
+export function untilCaptureSends(app: DesktopSession, source = 'system'): Promise<true> {
+  return until(
+    async () => (await readProbe(app)).chunks.some((chunk) => chunk.source === source),
+    `the first sound of the "${source}" capture`,
+  );
 }
 
 /** Sends the latest uploaded utterance again, to a session that does not exist: the upload alone. */

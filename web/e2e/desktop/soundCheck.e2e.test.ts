@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { By } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
@@ -15,6 +15,7 @@ import {
   anyWebRoot,
   button,
   interviewMissing,
+  keepFeedsAwake,
   playIntoCall,
   playIntoMicrophone,
   removeHome,
@@ -31,6 +32,7 @@ const SAID = 'Where do you see yourself in five years? What are your greatest st
 const SAID_WORDS = /\b(five|years|greatest)\b/i;
 const ASKED = 'What is your biggest weakness?';
 const ASKED_WORDS = /\b(biggest|weakness)\b/i;
+const CALL = 'The call (interviewer)';
 
 interface CardSeen {
   button: string;
@@ -66,14 +68,30 @@ function card(app: DesktopSession): Promise<CardSeen> {
   `);
 }
 
-/** Runs one check: `play` starts once the app listens; returns the card once the check is over. */
+/** Counts, in the page, the chunks each capture sends from now on. */
+function countChunks(app: DesktopSession): Promise<null> {
+  return app.run(`
+    if (!window.__chunkCount) window.velmoShell.listen('audio-chunk', (payload) => {
+      window.__chunkCount[payload.source] = (window.__chunkCount[payload.source] || 0) + 1;
+    });
+    window.__chunkCount = {};
+    return null;
+  `);
+}
+
+/** Runs one check: `play` starts once both captures send sound; returns the card once the check is over. */
 async function runCheck(app: DesktopSession, play: () => Promise<unknown>) {
+  await countChunks(app);
   await (await button(app, 'Test')).click();
   const highest: Record<string, number> = {};
   let seen = await card(app);
-  // A new stream on an idle null sink hears its first sound about 2 s late: start at 8.
-  while (seen.button !== 'Listening… 8') {
+  // Played before both captures send sound, the first words would be lost.
+  const listening = Date.now() + 5_000;
+  while (
+    !(await app.run<boolean>(`return !!(window.__chunkCount['test-mic'] && window.__chunkCount.system);`))
+  ) {
     if (seen.alert) throw new Error(`The check failed: ${seen.alert}`);
+    if (Date.now() > listening) throw new Error(`The captures sent no sound: ${JSON.stringify(seen)}`);
     await wait(50);
     seen = await card(app);
   }
@@ -105,17 +123,25 @@ describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant',
   const work = mkdtempSync(join(tmpdir(), 'velmo-sound-check-e2e-'));
   let service: RunningService;
   let app: DesktopSession;
+  let stopFeeds = () => {};
 
   beforeAll(async () => {
+    stopFeeds = keepFeedsAwake();
     service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
     app = await DesktopSession.open(findVelmo()!, home);
     await signIn(app, service);
-    await app.driver.findElement(By.xpath("//h2[normalize-space(.)='Sound check']"));
+    // The card offers the call once the app has found out that it can hear it.
+    await app.driver.wait(
+      until.elementLocated(By.css(`.ve-sound-check .ve-sound-meter[aria-label="${CALL}"]`)),
+      20_000,
+      'the sound check did not show the call',
+    );
   });
 
   afterAll(async () => {
     await app?.close();
     service?.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   });
@@ -132,10 +158,10 @@ describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant',
 
     expect(seen.alert).toBe('');
     expect(highest['Your microphone']).toBeGreaterThan(12);
-    expect(highest['The call (interviewer)']).toBeGreaterThan(12);
+    expect(highest[CALL]).toBeGreaterThan(12);
     expect(seen.heard['Your microphone']).toMatch(SAID_WORDS);
     expect(seen.heard['Your microphone']).not.toMatch(ASKED_WORDS);
-    expect(seen.heard['The call (interviewer)']).toMatch(ASKED_WORDS);
+    expect(seen.heard[CALL]).toMatch(ASKED_WORDS);
     expect(seen.voice).toBe(
       'Velmo saved your voice. It can now tell you apart from the interviewer, even with one microphone.',
     );
@@ -157,7 +183,7 @@ describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant',
   it('names echo when the microphone also hears the call', async () => {
     const asked = speak(ASKED, work, 'asked-twice');
     const { seen } = await runCheck(app, () => Promise.all([playIntoCall(asked), playIntoMicrophone(asked)]));
-    expect(seen.heard['The call (interviewer)']).toMatch(ASKED_WORDS);
+    expect(seen.heard[CALL]).toMatch(ASKED_WORDS);
     expect(seen.ready.echo).toMatch(/Your microphone also heard the call .* heard twice\. Wear headphones/);
   });
 });
