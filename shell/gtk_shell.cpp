@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kBridgeWorld = "velmo-bridge";
 constexpr const char* kHandlerName = "velmo";
+constexpr const char* kDeliverScript = "window.__velmoDeliver(event, payload);";
 
 std::string or_empty(const char* text) { return text ? text : ""; }
 
@@ -314,14 +315,23 @@ Result<WindowPicture> GtkShell::render_window(std::string_view label) {
 void GtkShell::post_to_main(std::function<void()> work) { post(std::move(work)); }
 
 void GtkShell::emit_json(std::string_view event, std::string payload_json) {
-  // The payload travels as a JS string literal and is parsed once, in the page's world.
-  std::string script = "window.__velmoDeliver(" + nlohmann::json(std::string(event)).dump() + "," +
-                       nlohmann::json(std::move(payload_json)).dump() + ")";
-  post([this, script = std::move(script)] {
+  // The same few words of script for every event, the event and its payload (JSON text, parsed
+  // once in the page's world) as arguments: WebKit keeps a script it evaluates for the life of
+  // the page, so a script holding the payload itself, half a second of sound many times a second,
+  // would grow the web process by megabytes a minute.
+  post([this, event = std::string(event), payload = std::move(payload_json)] {
     for (auto& [label, window] : windows_) {
       if (!is_app_address(window->committed, origins())) continue;
-      webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
-                                          kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+      GVariantBuilder builder;
+      g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
+      g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+      // Held here and let go after the call: an argument left floating would keep its copy of the
+      // payload for good.
+      GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+      webkit_web_view_call_async_javascript_function(window->view, kDeliverScript, -1, arguments,
+                                                     kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+      g_variant_unref(arguments);
     }
   });
 }

@@ -246,11 +246,18 @@ TEST_F(GtkShellTest, EventsReachEveryWindowAndThePanelAnnouncesItsOwnClose) {
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(wait_for_bridge(panel));
   EXPECT_EQ(run_js(panel, "return location.href;").text, "\"velmo://localhost/panel/a1bc1\"");
-  run_js(panel, "window.got = []; window.velmoShell.listen('test-event', (p) => window.got.push(p.n));");
+  run_js(panel,
+         "window.got = []; window.velmoShell.listen('test-event', (p) => window.got.push(p.n, "
+         "p.text.slice(22000)));");
 
-  // From another thread, as audio chunks are.
-  std::thread([this] { shell_->emit("test-event", {{"n", 7}, {"text", std::string(22000, 'x')}}); }).join();
-  EXPECT_TRUE(spin_until([&] { return run_js(panel, "return window.got;").text == "[7]"; }));
+  // From another thread, as audio chunks are, with text that a script would have to escape.
+  const std::string awkward = "\"'\\\n\u2028</script>é";
+  std::thread([&] {
+    shell_->emit("test-event", {{"n", 7}, {"text", std::string(22000, 'x') + awkward}});
+  }).join();
+  EXPECT_TRUE(spin_until([&] {
+    return run_js(panel, "return window.got;").text == nlohmann::json::array({7, awkward}).dump();
+  })) << run_js(panel, "return window.got;").text;
   EXPECT_TRUE(spin_until([&] { return run_js(main_, "return window.received;").text == R"(["opened",7])"; }));
 
   // Asked for another session, the open panel follows it, and nothing is announced.

@@ -42,6 +42,19 @@ describe('merging a fetch of the session', () => {
     ]);
   });
 
+  it('keeps the held list and line objects when a poll brings them again as they were', () => {
+    const held: SessionView = { ...EMPTY_VIEW, lines: [line(1, 10), line(2, 20)] };
+    const again = mergeSessionState(held, { session: session(), transcripts: [line(2, 20), line(1, 10)] });
+    expect(again.lines).toBe(held.lines);
+
+    const corrected = mergeSessionState(held, {
+      session: session(),
+      transcripts: [line(1, 10), { ...line(2, 20), is_question: true }],
+    });
+    expect(corrected.lines[0]).toBe(held.lines[0]);
+    expect(corrected.lines[1]).toEqual({ ...line(2, 20), is_question: true });
+  });
+
   it('puts new answers in front sorted newest first, and leaves the held order alone otherwise', () => {
     // Answer 9 came from a reply and went first although it is older than 8.
     const held: SessionView = { ...EMPTY_VIEW, answers: [answer(9, 10), answer(8, 50)] };

@@ -55,14 +55,26 @@ function hasId(list: { id: RecordId }[], id: RecordId): boolean {
   return list.some((item) => sameId(item.id, id));
 }
 
+/** Whether every field `arrived` brings already has that value in `held`. */
+function holdsAll(held: TranscriptLine, arrived: TranscriptLine): boolean {
+  return (Object.keys(arrived) as (keyof TranscriptLine)[]).every((key) =>
+    Object.is(held[key], arrived[key]),
+  );
+}
+
+// A poll brings every line again: the lines it leaves as they were stay the same objects, and the
+// list the same list, so neither the rows nor the list are drawn again every two seconds.
 function mergeLines(held: TranscriptLine[], arrived: TranscriptLine[]): TranscriptLine[] {
   const merged = held.slice();
+  let changed = false;
   for (const line of arrived) {
     const at = merged.findIndex((known) => sameId(known.id, line.id));
-    if (at >= 0) merged[at] = { ...merged[at], ...line };
-    else merged.push(line);
+    if (at < 0) merged.push(line);
+    else if (!holdsAll(merged[at], line)) merged[at] = { ...merged[at], ...line };
+    else continue;
+    changed = true;
   }
-  return merged.sort(oldestFirst);
+  return changed ? merged.sort(oldestFirst) : held;
 }
 
 function mergeAnswers(held: AnswerRecord[], arrived: AnswerRecord[]): AnswerRecord[] {
