@@ -94,10 +94,19 @@ shots=$(grep -o '/screenshots/[a-z-]*\.png' "$metainfo") || fail "the metainfo s
 for shot in $shots; do
   [ "$(curl -fs "http://127.0.0.1:$port$shot" | head -c 4 | tail -c 3)" = "PNG" ] || fail "the installed service does not serve the metainfo's screenshot $shot."
 done
-[ -f "$usr/share/velmo/guide-media/velmo/videos/welcome.mp4" ] || fail "the package holds no guide videos (share/velmo/guide-media)."
+videos="$usr/share/velmo/guide-media/velmo/videos"
+for file in welcome.mp4 welcome.vtt; do
+  [ -f "$videos/$file" ] || fail "the package holds no guide video $file (share/velmo/guide-media)."
+done
 # The player asks for byte ranges; an MP4 starts with its "ftyp" box.
 [ "$(curl -fs -r 4-7 "http://127.0.0.1:$port/velmo/videos/welcome.mp4")" = "ftyp" ] ||
-  fail "the installed service does not serve the installed guide's video welcome.mp4."
+  fail "the installed service does not serve the guide's video welcome.mp4."
+# The installed copy, not the build folder's: the installed captions get a note of their own (the
+# scratch root is thrown away afterwards).
+printf '\nNOTE installed copy\n' >>"$videos/welcome.vtt"
+curl -fso "$scratch/welcome.vtt" "http://127.0.0.1:$port/velmo/videos/welcome.vtt" || true
+cmp -s "$scratch/welcome.vtt" "$videos/welcome.vtt" ||
+  fail "the installed service does not serve the guide's media installed beside it (share/velmo/guide-media)."
 kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
 service_pid=
