@@ -40,8 +40,8 @@ function canPlayGuideVideos(): boolean {
 export function VideoGuide({ first, playAtOnce = false, inDialog = false }: VideoGuideProps) {
   const [current, setCurrent] = useState(() => chapterIndex(first));
   const [failed, setFailed] = useState<ReadonlySet<string>>(new Set());
-  // The service has no videos for the guide at all: no chapter shows a player that cannot play.
-  const [notInstalled, setNotInstalled] = useState(false);
+  // Chapters whose video the service does not have (not built, or not installed).
+  const [absent, setAbsent] = useState<ReadonlySet<string>>(new Set());
   const [captionsFailed, setCaptionsFailed] = useState<ReadonlySet<string>>(new Set());
   const [playable] = useState(canPlayGuideVideos);
   const video = useRef<HTMLVideoElement>(null);
@@ -75,8 +75,8 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
   const files = chapterFiles(chapter.id);
   const markFailed = (set: ReadonlySet<string>, id: string) => new Set([...set, id]);
   const videoFailed = (id: string, address: string) => {
-    void absentFromService(address).then((absent) => {
-      if (absent) setNotInstalled(true);
+    void absentFromService(address).then((isAbsent) => {
+      if (isAbsent) setAbsent((set) => markFailed(set, id));
       else setFailed((set) => markFailed(set, id));
     });
   };
@@ -90,10 +90,10 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
               title="This browser cannot play the guide's videos"
               text="They are MP4 files with H.264 video and AAC sound. Open Velmo in another browser, or read the written guide in How to use, which covers every step too."
             />
-          ) : notInstalled ? (
+          ) : absent.has(chapter.id) ? (
             <VideoMessage
-              title="The guide's videos are not installed"
-              text="This copy of Velmo came without them. The written guide in How to use covers every step too."
+              title="This video is not installed"
+              text="This copy of Velmo came without the guide's videos. The written guide in How to use covers every step too."
             />
           ) : failed.has(chapter.id) ? (
             <VideoMessage
@@ -136,7 +136,7 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
             </video>
           )}
         </div>
-        {captionsFailed.has(chapter.id) && !failed.has(chapter.id) && !notInstalled && (
+        {captionsFailed.has(chapter.id) && !failed.has(chapter.id) && !absent.has(chapter.id) && (
           <p className="ve-video-note" role="status">
             The captions of this chapter could not be loaded; the video plays without them.
           </p>

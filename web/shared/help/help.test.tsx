@@ -155,19 +155,17 @@ describe('a video or its captions missing', () => {
     expect(screen.getByRole('alert')).toHaveTextContent('The video could not be loaded');
   });
 
-  it('says that the videos are not installed when the service has none, in every chapter', async () => {
+  it('says that a video is not installed when the service has no such file', async () => {
     videosAnswer(() => new HttpResponse('This part of the guide has not been built.', { status: 404 }));
     openHelp('live');
     fireEvent.error(player().querySelector('track')!);
     fireEvent.error(player());
     expect(await screen.findByRole('alert')).toHaveTextContent(
-      "The guide's videos are not installed" +
-        'This copy of Velmo came without them. The written guide in How to use covers every step too.',
+      'This video is not installed' +
+        "This copy of Velmo came without the guide's videos. The written guide in How to use covers every step too.",
     );
+    // Not also that its captions failed.
     expect(screen.queryByRole('status')).toBeNull();
-    await userEvent.click(screen.getByRole('button', { name: /1\. Welcome to Velmo/ }));
-    expect(document.querySelector('video')).toBeNull();
-    expect(screen.getByRole('alert')).toHaveTextContent("The guide's videos are not installed");
   });
 
   it('says when this browser cannot play the videos at all', () => {
