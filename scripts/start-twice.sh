@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the desktop app twice, as a user who starts it again from the menu while it runs: the
+# Starts the installed desktop app twice (scripts/package-test.sh; the build's app gets the same in
+# web/e2e/desktop/shell.e2e.test.ts), as a user who starts it again from the menu while it runs: the
 # second start must end at once (status 0) and leave the first app with its one window. With
 # --port PORT, the service the first app answers on PORT must also still answer once the second
 # start has ended. Ends the first app afterwards. Run it under an X server (scripts/with-xvfb.sh);
@@ -11,11 +12,7 @@ program=${1:?Usage: scripts/start-twice.sh PROGRAM [--port PORT]}
 port=
 [ "${2:-}" = "--port" ] && port=${3:?--port needs a port}
 fail() { echo "Starting Velmo twice: $*" >&2; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  [ "${CI:-}" = "true" ] && fail "there is no X server (run it under scripts/with-xvfb.sh)."
-  echo "Skipped: there is no X server (run it under scripts/with-xvfb.sh)." >&2
-  exit 77
-fi
+[ -n "${DISPLAY:-}" ] || fail "there is no X server (run it under scripts/with-xvfb.sh)."
 for tool in dbus-run-session xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing; install what scripts/apt-packages.txt lists with scripts/setup.sh."
 done
