@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup build format guide-media
+.PHONY: run test setup build format guide-media package
 
 setup:
 	@scripts/setup.sh
@@ -20,6 +20,11 @@ run: build
 
 guide-media: build
 	@scripts/guide-media/build.sh $(BUILD)
+
+# The Debian package, with the guide's videos and pictures (made first when missing).
+package: build
+	@scripts/guide-media/build.sh --missing $(BUILD)
+	@cd $(BUILD) && cpack -G DEB
 
 test: build
 	@scripts/test.sh $(BUILD)

@@ -57,6 +57,12 @@ TEST_F(GuideMediaTest, AMissingFileSaysHowToBuildItAndTheGuidePageStaysTheApps) 
     EXPECT_EQ(res->status, 404) << path;
     EXPECT_NE(res->body.find("make guide-media"), std::string::npos) << path;
   }
+  // The guide asks so when a video fails, to tell media that are not installed from a service
+  // that does not answer; the desktop app asks from its own origin.
+  auto head = c.Head("/velmo/videos/after.mp4", {{"Origin", "velmo://localhost"}});
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 404);
+  EXPECT_EQ(head->get_header_value("Access-Control-Allow-Origin"), "velmo://localhost");
   for (const char* escape : {"/velmo/videos/../../secret.mp4", "/velmo/videos/%2e%2e%2fsecret.mp4"}) {
     auto res = c.Get(escape);
     ASSERT_TRUE(res) << escape;

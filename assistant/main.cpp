@@ -113,7 +113,8 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   va::ServiceConfig config;
   config.data_dir = options.data_dir;
   config.web_root = options.web_root.empty() ? va::default_web_root(velmo::program_path()) : options.web_root;
-  config.guide_media = options.guide_media;
+  config.guide_media =
+      options.guide_media.empty() ? va::default_guide_media(velmo::program_path()) : options.guide_media;
   config.access_lifetime_ms = static_cast<std::int64_t>(options.access_minutes) * 60 * 1000;
   config.extra_origins = options.allowed_origins;
   config.language_model = {options.llm_url, options.llm_model, options.llm_seconds * 1000};

@@ -18,6 +18,9 @@
 #ifndef VELMO_ASSISTANT_GUIDE_MEDIA
 #define VELMO_ASSISTANT_GUIDE_MEDIA ""
 #endif
+#ifndef VELMO_ASSISTANT_INSTALLED_GUIDE_MEDIA
+#define VELMO_ASSISTANT_INSTALLED_GUIDE_MEDIA "../share/velmo/guide-media"
+#endif
 
 namespace velmo::assistant {
 namespace {
@@ -48,8 +51,9 @@ std::string usage() {
          "                         else ~/.local/share/velmo-assistant)\n"
          "  --web-root DIR         the built web app to serve (default: the one installed with\n"
          "                         velmo-assistant, else the source tree's web/dist)\n"
-         "  --guide-media DIR      the guide's videos and pictures (default: the build's guide-media,\n"
-         "                         made by make guide-media)\n"
+         "  --guide-media DIR      the guide's videos and pictures (default: the ones installed with\n"
+         "                         velmo-assistant, else the build's guide-media, made by\n"
+         "                         make guide-media)\n"
          "  --access-minutes N     lifetime of an access token in minutes (default 15)\n"
          "  --allow-origin ORIGIN  another web origin that may use the service, such as the dev\n"
          "                         server's http://localhost:3000 (repeatable)\n"
@@ -76,7 +80,6 @@ std::string version_line() {
 
 Result<Options> parse_options(const std::vector<std::string>& args, const char* (*environment)(const char*)) {
   Options options;
-  options.guide_media = VELMO_ASSISTANT_GUIDE_MEDIA;
   auto fail = [](const std::string& message) {
     return Result<Options>::fail(message + " Run velmo-assistant --help to see the options.");
   };
@@ -149,21 +152,34 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
   return Result<Options>::ok(options);
 }
 
-std::string default_web_root(const std::filesystem::path& program) {
-  // Relative to the program, so a package may put its prefix anywhere.
-  const auto installed = (program.parent_path() / VELMO_ASSISTANT_INSTALLED_WEB_ROOT).lexically_normal();
+namespace {
+
+// What is installed beside `program` (`relative` to its folder, so a package may put its prefix
+// anywhere) when `marker` is there, else the build tree's own copy.
+std::string installed_or(const std::filesystem::path& program, const char* relative, const char* marker,
+                         const char* build_tree) {
+  const auto installed = (program.parent_path() / relative).lexically_normal();
   std::error_code error;
-  if (!program.empty() && std::filesystem::is_regular_file(installed / "index.html", error)) {
-    return installed.string();
-  }
-  return VELMO_ASSISTANT_WEB_ROOT;
+  if (!program.empty() && std::filesystem::exists(installed / marker, error)) return installed.string();
+  return build_tree;
+}
+
+}  // namespace
+
+std::string default_web_root(const std::filesystem::path& program) {
+  return installed_or(program, VELMO_ASSISTANT_INSTALLED_WEB_ROOT, "index.html", VELMO_ASSISTANT_WEB_ROOT);
+}
+
+std::string default_guide_media(const std::filesystem::path& program) {
+  return installed_or(program, VELMO_ASSISTANT_INSTALLED_GUIDE_MEDIA, "velmo/videos",
+                      VELMO_ASSISTANT_GUIDE_MEDIA);
 }
 
 std::vector<std::string> with_lan(const std::vector<std::string>& args, bool lan) {
   static const std::vector<std::string> kTakeValues = {
-      "--host",         "--port",        "--data-dir",   "--web-root",  "--access-minutes",
-      "--allow-origin", "--add-user",    "--user",       "--import-cv", "--llm-url",
-      "--llm-model",    "--llm-seconds", "--lan-address"};
+      "--host",           "--port",         "--data-dir",    "--web-root",   "--guide-media",
+      "--access-minutes", "--allow-origin", "--add-user",    "--user",       "--import-cv",
+      "--llm-url",        "--llm-model",    "--llm-seconds", "--lan-address"};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--lan") continue;

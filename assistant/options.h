@@ -16,7 +16,7 @@ struct Options {
   int port = 8765;
   std::string data_dir;     // filled with the default when not given
   std::string web_root;     // empty when not given: see default_web_root
-  std::string guide_media;  // the guide's videos and pictures, as `make guide-media` builds them
+  std::string guide_media;  // empty when not given: see default_guide_media
   int access_minutes = 15;
   std::vector<std::string> allowed_origins;
   // --lan: also listen on the network address (lan_address, else the one found) for phones.
@@ -49,6 +49,10 @@ Status make_data_dir(const std::string& dir);
 // The built web app to serve when --web-root is not given: the one installed beside `program`
 // (share/velmo/web of its prefix) when there is one, else the build tree's.
 std::string default_web_root(const std::filesystem::path& program);
+// The guide's videos and pictures when --guide-media is not given: the ones installed beside
+// `program` (share/velmo/guide-media of its prefix) when there are any, else the build's
+// guide-media folder, where `make guide-media` puts them.
+std::string default_guide_media(const std::filesystem::path& program);
 
 // "velmo-assistant 1.5.3 (Velmo Interview AI)"
 std::string version_line();

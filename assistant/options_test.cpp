@@ -118,18 +118,24 @@ TEST(DataDir, AFolderItMakesIsPrivateAndAGivenOneKeepsItsMode) {
   std::filesystem::remove_all(shared, error);
 }
 
-// An installed service serves the web app installed beside it; one run from the build tree
-// serves the tree's build.
-TEST(WebRoot, TheWebAppInstalledBesideTheProgramComesFirst) {
+// An installed service serves the web app and the guide's media installed beside it; one run
+// from the build tree serves the tree's own.
+TEST(InstalledFiles, WhatIsInstalledBesideTheProgramComesFirst) {
   char pattern[] = "/tmp/velmo-web-root-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path prefix = pattern;
   const std::filesystem::path program = prefix / "bin" / "velmo-assistant";
   EXPECT_TRUE(default_web_root(program).ends_with("web/dist")) << default_web_root(program);
+  EXPECT_EQ(default_guide_media(program), VELMO_TEST_BUILD_GUIDE_MEDIA);
+  // An empty share/velmo/guide-media (a package built without the media) is not taken either.
+  std::filesystem::create_directories(prefix / "share/velmo/guide-media");
+  EXPECT_EQ(default_guide_media(program), VELMO_TEST_BUILD_GUIDE_MEDIA);
 
   std::filesystem::create_directories(prefix / "share/velmo/web");
   std::ofstream(prefix / "share/velmo/web/index.html") << "<!doctype html>";
+  std::filesystem::create_directories(prefix / "share/velmo/guide-media/velmo/videos");
   EXPECT_EQ(default_web_root(program), (prefix / "share/velmo/web").string());
+  EXPECT_EQ(default_guide_media(program), (prefix / "share/velmo/guide-media").string());
   std::error_code error;
   std::filesystem::remove_all(prefix, error);
 }

@@ -52,7 +52,15 @@ std::string user_dir(const char* base) { return std::string(base) + "/velmo"; }
 
 void on_activate(GtkApplication* gtk_app, gpointer data) {
   auto* app = static_cast<App*>(data);
-  if (app->shell) return;  // a non-unique application is activated once
+  if (app->shell) {
+    // Velmo was started again: this one's main window comes forward, and the new start ends.
+    if (!app->shell->automated()) {
+      if (const Status shown = present_main_window(*app->parts); !shown) {
+        std::fprintf(stderr, "Velmo could not show its window again: %s\n", shown.error().c_str());
+      }
+    }
+    return;
+  }
 
   GtkShellOptions options;
   options.front_end = &embedded_front_end();
@@ -106,21 +114,37 @@ int run(int argc, char** argv) {
   auto* app = new App();  // lives until the process ends, with the worker threads it owns
   app->automation = started_for_automation(argc, argv);
 
-  // Installed, the app brings its own service up before its first screen needs it. Started
-  // before any thread exists, the service is a plain child that ends with the app.
-  if (const auto service = local_service(policy_origins().api)) {
+  // One Velmo a desktop session: started again, it brings the running one's main window forward
+  // and ends, rather than a second app leaning on the service the first one started and ends
+  // with it. Each of WebKitWebDriver's sessions gets a process of its own. Without a session bus
+  // GLib makes every start independent.
+  GtkApplication* gtk_app =
+      gtk_application_new(kAppId, app->automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(gtk_app), nullptr, &error)) {
+    std::fprintf(stderr, "Velmo could not start: %s. Log out and in again, then start Velmo again.\n",
+                 error->message);
+    g_error_free(error);
+    return 1;
+  }
+  const bool already_running = g_application_get_is_remote(G_APPLICATION(gtk_app));
+
+  // Installed, the app brings its own service up before its first screen needs it. Started from
+  // the main thread before any window, the service is a plain child that ends with the app.
+  const auto service = local_service(policy_origins().api);
+  if (service && !already_running) {
     if (const auto started = ensure_local_service(*service, program_path()); !started) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
     }
   }
 
-  // Not unique: a second launch is a second, independent process.
-  GtkApplication* gtk_app = gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE);
   // Its windows show the icon its desktop entry names.
   gtk_window_set_default_icon_name(kAppId);
   g_signal_connect(gtk_app, "activate", G_CALLBACK(on_activate), app);
   char* no_arguments[] = {argv[0], nullptr};
+  // Already running: this asks the running Velmo to show its window, and returns at once.
   const int status = g_application_run(G_APPLICATION(gtk_app), 1, no_arguments);
+  if (already_running) std::printf("Velmo is already running; its window is shown.\n");
   if (!app->failure.empty()) {
     std::fprintf(stderr, "Velmo could not start: running the application failed: %s\n", app->failure.c_str());
     std::fflush(stderr);

@@ -1,7 +1,8 @@
 #pragma once
 // The app's own assistant service. When the build talks to velmo-assistant on this machine and
 // nothing answers there yet, the app starts the velmo-assistant installed beside it and waits
-// until it answers, so the first screen can sign in at once. That service ends with the app.
+// until it answers, so the first screen can sign in at once. That service ends with the app; a
+// second start of the app does not reach here but shows the running app's window (gtk_app.cpp).
 // From the build tree no service lies beside the app, and scripts/run.sh starts one instead.
 #include <filesystem>
 #include <optional>

@@ -39,4 +39,11 @@ shell::WindowSpec main_window(const Subsystems& parts) {
 
 Status open_main_window(const Subsystems& parts) { return parts.windows.create_window(main_window(parts)); }
 
+Status present_main_window(const Subsystems& parts) {
+  if (!parts.windows.has_window(shell::kMainLabel)) return open_main_window(parts);
+  if (Status shown = parts.windows.unminimise(shell::kMainLabel); !shown) return shown;
+  if (Status shown = parts.windows.show(shell::kMainLabel); !shown) return shown;
+  return parts.windows.focus(shell::kMainLabel);
+}
+
 }  // namespace velmo::desktop

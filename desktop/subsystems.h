@@ -35,5 +35,8 @@ shell::CommandTable register_commands(const Subsystems& parts);
 // which may stay open, has no control to stop them.
 shell::WindowSpec main_window(const Subsystems& parts);
 Status open_main_window(const Subsystems& parts);
+// Velmo started again while it runs: its main window comes to the front, out of the taskbar if
+// minimised, or opens anew when only the panel was left open.
+Status present_main_window(const Subsystems& parts);
 
 }  // namespace velmo::desktop

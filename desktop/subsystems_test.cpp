@@ -50,5 +50,31 @@ TEST(Subsystems, ClosingThePanelLeavesTheCapturesRunning) {
   EXPECT_TRUE(host.wait_released(1));
 }
 
+// Starting Velmo again while it runs.
+TEST(Subsystems, ASecondStartBringsTheMainWindowForwardOrOpensItAgainBesideThePanel) {
+  shell::testing::FakeWindowShell windows;
+  shell::testing::RecordingEmitter events;
+  audio::AudioState state;
+  audio::testing::FakeHost host;
+  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
+  const shell::CommandTable table = register_commands(parts);
+  ASSERT_TRUE(open_main_window(parts));
+  ASSERT_TRUE(table.find("open_panel")->body({{"sessionId", "s1"}}));
+  windows.calls.clear();
+
+  ASSERT_TRUE(present_main_window(parts));
+  EXPECT_EQ(windows.created.size(), 2u);  // the main window and the panel, no second main window
+  EXPECT_EQ(windows.calls, (std::vector<std::string>{"unminimise main", "show main", "focus main"}));
+
+  // Only the panel is left: the main window opens again, and closing it still stops the captures.
+  ASSERT_TRUE(windows.destroy("main"));
+  ASSERT_TRUE(present_main_window(parts));
+  ASSERT_TRUE(windows.has_window("main"));
+  ASSERT_TRUE(table.find("start_system_audio")->body(shell::Json::object()));
+  ASSERT_TRUE(windows.destroy("main"));
+  EXPECT_TRUE(state.sources().empty());
+  EXPECT_TRUE(host.wait_released(1));
+}
+
 }  // namespace
 }  // namespace velmo::desktop

@@ -3,8 +3,11 @@
 # knows this machine's installed packages, so dpkg checks every dependency for real), validates
 # the desktop entry and the metainfo, starts the installed app from its desktop entry under its
 # own X server, sees the sign-in screen and signs in through the service the app started itself,
-# starts it once more through GIO as a menu does (window class, title, icon), then removes the
-# package and checks that the user's data stayed. Run it with the build folder:
+# starts it once more through GIO as a menu does (window class, title, icon), starts it twice
+# (the second start shows the first window and ends, the service stays), then removes the
+# package and checks that the user's data stayed. The guide's videos and pictures are built first
+# when the build folder lacks them (scripts/guide-media/build.sh --missing, a few minutes once),
+# so the package carries them. Run it with the build folder:
 #
 #   scripts/package-test.sh [BUILD_DIR] [--screenshots DIR]
 #
@@ -34,6 +37,9 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# The guide's media go into the package from the build folder; the missing ones are made first.
+"$root/scripts/guide-media/build.sh" --missing "$build" || fail "the guide's videos and pictures could not be built (see above)."
 
 # The package, from the build as it is now.
 (cd "$build" && cpack -G DEB -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package."; }
@@ -72,7 +78,8 @@ assistant_version=$("$usr/bin/velmo-assistant" --version)
 [ "$assistant_version" = "velmo-assistant $version ($(sed -n 's/^Name=//p' "$entry"))" ] || fail "velmo-assistant says \"$assistant_version\", but the package is $version."
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's newest release is not $version."
 
-# The installed service serves the installed web app, screenshots included, with no source tree.
+# The installed service serves the installed web app, screenshots included, and the installed
+# guide's media, with no source tree and no build folder.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$usr/bin/velmo-assistant" --port "$port" --data-dir "$scratch/service-data" >"$scratch/service.log" 2>&1 &
 service_pid=$!
@@ -87,6 +94,19 @@ shots=$(grep -o '/screenshots/[a-z-]*\.png' "$metainfo") || fail "the metainfo s
 for shot in $shots; do
   [ "$(curl -fs "http://127.0.0.1:$port$shot" | head -c 4 | tail -c 3)" = "PNG" ] || fail "the installed service does not serve the metainfo's screenshot $shot."
 done
+videos="$usr/share/velmo/guide-media/velmo/videos"
+for file in welcome.mp4 welcome.vtt; do
+  [ -f "$videos/$file" ] || fail "the package holds no guide video $file (share/velmo/guide-media)."
+done
+# The player asks for byte ranges; an MP4 starts with its "ftyp" box.
+[ "$(curl -fs -r 4-7 "http://127.0.0.1:$port/velmo/videos/welcome.mp4")" = "ftyp" ] ||
+  fail "the installed service does not serve the guide's video welcome.mp4."
+# The installed copy, not the build folder's: the installed captions get a note of their own (the
+# scratch root is thrown away afterwards).
+printf '\nNOTE installed copy\n' >>"$videos/welcome.vtt"
+curl -fso "$scratch/welcome.vtt" "http://127.0.0.1:$port/velmo/videos/welcome.vtt" || true
+cmp -s "$scratch/welcome.vtt" "$videos/welcome.vtt" ||
+  fail "the installed service does not serve the guide's media installed beside it (share/velmo/guide-media)."
 kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
 service_pid=
@@ -119,6 +139,11 @@ mkdir -p "$home/data" "$home/config" "$home/cache"
     XDG_DATA_DIRS="$usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" PATH="$usr/bin:$PATH" \
     "$root/scripts/with-xvfb.sh" "$root/scripts/launch-desktop-entry.sh" "$entry" 2>"$scratch/app.log" ||
     { cat "$scratch/app.log" >&2; fail "the installed app does not start from its desktop entry as a desktop expects."; }
+  service_ended || fail "the service the app started still runs after the app ended."
+  # Started again while it runs, it shows the running window and ends; the service stays up.
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    "$root/scripts/with-xvfb.sh" "$root/scripts/start-twice.sh" "$program" --port 8765 2>"$scratch/app.log" ||
+    { cat "$scratch/app.log" >&2; fail "the installed app started twice does not behave as one app."; }
   service_ended || fail "the service the app started still runs after the app ended."
 ) 9>/tmp/velmo-end-to-end.lock
 

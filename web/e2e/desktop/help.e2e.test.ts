@@ -83,7 +83,7 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
     await removeHome(home);
   });
 
-  it("plays the console's chapter in the help dialog, its time running and its caption shown", async () => {
+  it("plays the console's chapter in the help dialog, its time running and its caption shown, and says when a chapter's video is not installed", async () => {
     await app.driver.findElement(By.css('button[aria-label="Help"]')).click();
     await app.driver.wait(
       until.elementLocated(By.xpath("//h2[normalize-space(.)='How to use Velmo']")),
@@ -119,6 +119,14 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
     expect(seen.src).toBe(`http://localhost:${SERVICE_PORT}/velmo/videos/live.mp4`);
     expect(seen.time).toBeGreaterThanOrEqual(1);
     expect(seen).toMatchObject({ cue: CUE, mode: 'showing' });
+
+    // A chapter the service has no video for says so, through the app's content policy.
+    await app.driver.findElement(By.xpath("//button[contains(., '1. Welcome to Velmo')]")).click();
+    await app.driver.wait(
+      until.elementLocated(By.xpath("//*[@role='alert'][contains(., 'This video is not installed')]")),
+      10_000,
+      'the guide did not say that the chapter without its video is not installed',
+    );
     await app.driver.findElement(By.css('[role=dialog] button[aria-label="Close"]')).click();
   });
 

@@ -2,7 +2,7 @@
 // and the console records from the one chosen, not from the computer's default.
 import { execFileSync } from 'node:child_process';
 
-import { By } from 'selenium-webdriver';
+import { By, until } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
@@ -70,7 +70,12 @@ describe.skipIf(skip)('the microphone choice in the desktop app', () => {
 
   it('lists the inputs, and the console records from the chosen one', async () => {
     await signIn(app, service);
-    const choice = await app.driver.findElement(By.id('ni-microphone'));
+    // The dashboard's form renders a moment after its address is shown.
+    const choice = await app.driver.wait(
+      until.elementLocated(By.id('ni-microphone')),
+      20_000,
+      'the dashboard shows no microphone choice',
+    );
     const offered = async () =>
       Promise.all((await choice.findElements(By.css('option'))).map((option) => option.getText()));
     await app.driver.wait(

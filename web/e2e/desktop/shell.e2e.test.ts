@@ -1,4 +1,5 @@
 import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -133,26 +134,30 @@ describe.skipIf(skip)('the desktop app', () => {
     }
   });
 
-  it('starts a second, independent process when launched twice', async () => {
+  it('started again while it runs, shows the running window and ends', async () => {
     const env = homeEnv(home);
     const first = spawn(binary!, [], { env, stdio: 'ignore' });
-    const second = spawn(binary!, [], { env, stdio: 'ignore' });
     try {
-      // Only these two processes' windows count: an earlier test's app may still be closing.
-      const ours = new Set([first.pid, second.pid]);
-      const windowPids = () =>
-        findWindows('^Velmo Interview AI$')
-          .map(windowPid)
-          .filter((pid) => ours.has(pid))
-          .sort((a, b) => a - b);
-      let pids: number[] = [];
-      await waitFor(() => (pids = windowPids()).length >= 2);
-      expect(pids).toEqual([first.pid!, second.pid!].sort((a, b) => a - b));
+      // Only this process's windows count: an earlier test's app may still be closing.
+      const windowsOfFirst = () =>
+        findWindows('^Velmo Interview AI$').filter((window) => windowPid(window) === first.pid);
+      await waitFor(() => windowsOfFirst().length === 1);
+      const second = spawn(binary!, [], { env, stdio: 'ignore' });
+      const ended = once(second, 'exit').then(([code]) => code as number | null);
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const kept = new Promise<'still running'>((done) => {
+        timer = setTimeout(() => done('still running'), 15_000);
+      });
+      try {
+        expect(await Promise.race([ended, kept])).toBe(0);
+      } finally {
+        clearTimeout(timer);
+        second.kill();
+      }
       expect(first.exitCode).toBeNull();
-      expect(second.exitCode).toBeNull();
+      expect(windowsOfFirst()).toHaveLength(1);
     } finally {
       first.kill();
-      second.kill();
     }
   });
 });

@@ -16,6 +16,19 @@ interface VideoGuideProps {
 // What the guide's videos are encoded as (H.264 and AAC in MP4).
 const VIDEO_TYPE = 'video/mp4; codecs="avc1.42E01E, mp4a.40.2"';
 
+/**
+ * Whether the service says that a guide's file is absent (a build or an install without the
+ * guide's media), rather than not answering at all.
+ */
+async function absentFromService(address: string): Promise<boolean> {
+  try {
+    const response = await fetch(address, { method: 'HEAD', cache: 'no-store' });
+    return response.status === 404;
+  } catch {
+    return false;
+  }
+}
+
 function canPlayGuideVideos(): boolean {
   if (typeof document === 'undefined') return true;
   const probe = document.createElement('video');
@@ -27,6 +40,8 @@ function canPlayGuideVideos(): boolean {
 export function VideoGuide({ first, playAtOnce = false, inDialog = false }: VideoGuideProps) {
   const [current, setCurrent] = useState(() => chapterIndex(first));
   const [failed, setFailed] = useState<ReadonlySet<string>>(new Set());
+  // Chapters whose video the service does not have (not built, or not installed).
+  const [absent, setAbsent] = useState<ReadonlySet<string>>(new Set());
   const [captionsFailed, setCaptionsFailed] = useState<ReadonlySet<string>>(new Set());
   const [playable] = useState(canPlayGuideVideos);
   const video = useRef<HTMLVideoElement>(null);
@@ -59,6 +74,12 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
   const chapter = CHAPTERS[current];
   const files = chapterFiles(chapter.id);
   const markFailed = (set: ReadonlySet<string>, id: string) => new Set([...set, id]);
+  const videoFailed = (id: string, address: string) => {
+    void absentFromService(address).then((isAbsent) => {
+      if (isAbsent) setAbsent((set) => markFailed(set, id));
+      else setFailed((set) => markFailed(set, id));
+    });
+  };
 
   return (
     <div className={`ve-video-guide${inDialog ? ' ve-video-guide-dialog' : ''}`}>
@@ -68,6 +89,11 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
             <VideoMessage
               title="This browser cannot play the guide's videos"
               text="They are MP4 files with H.264 video and AAC sound. Open Velmo in another browser, or read the written guide in How to use, which covers every step too."
+            />
+          ) : absent.has(chapter.id) ? (
+            <VideoMessage
+              title="This video is not installed"
+              text="This copy of Velmo came without the guide's videos. The written guide in How to use covers every step too."
             />
           ) : failed.has(chapter.id) ? (
             <VideoMessage
@@ -85,7 +111,7 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
               playsInline
               preload="metadata"
               crossOrigin="anonymous"
-              onError={() => setFailed((set) => markFailed(set, chapter.id))}
+              onError={() => videoFailed(chapter.id, files.video)}
               onEnded={() => {
                 if (current < CHAPTERS.length - 1) choose(current + 1);
               }}
@@ -110,7 +136,7 @@ export function VideoGuide({ first, playAtOnce = false, inDialog = false }: Vide
             </video>
           )}
         </div>
-        {captionsFailed.has(chapter.id) && !failed.has(chapter.id) && (
+        {captionsFailed.has(chapter.id) && !failed.has(chapter.id) && !absent.has(chapter.id) && (
           <p className="ve-video-note" role="status">
             The captions of this chapter could not be loaded; the video plays without them.
           </p>

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { http, HttpResponse } from 'msw';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { server } from '../../test/server';
 import { CHAPTERS } from './chapters';
 import { GuideBody } from './GuideBody';
 import { HelpButton } from './HelpButton';
@@ -133,10 +135,16 @@ describe('the help dialog', () => {
 });
 
 describe('a video or its captions missing', () => {
+  // What the player's error turns out to be: the service not answering, or answering that it has
+  // no such file.
+  const videosAnswer = (answer: () => Response) =>
+    server.use(http.head(/\/velmo\/videos\/[a-z-]+\.mp4$/, answer));
+
   it('says so in the player; the list and the other chapters still work', async () => {
+    videosAnswer(() => HttpResponse.error());
     openHelp('welcome');
     fireEvent.error(player());
-    expect(screen.getByRole('alert')).toHaveTextContent(
+    expect(await screen.findByRole('alert')).toHaveTextContent(
       'The video could not be loaded' +
         'Check your internet connection and try again. The written guide in How to use covers every step too.',
     );
@@ -145,6 +153,19 @@ describe('a video or its captions missing', () => {
     // The failed chapter stays marked while the guide is shown.
     await userEvent.click(screen.getByRole('button', { name: /1\. Welcome to Velmo/ }));
     expect(screen.getByRole('alert')).toHaveTextContent('The video could not be loaded');
+  });
+
+  it('says that a video is not installed when the service has no such file', async () => {
+    videosAnswer(() => new HttpResponse('This part of the guide has not been built.', { status: 404 }));
+    openHelp('live');
+    fireEvent.error(player().querySelector('track')!);
+    fireEvent.error(player());
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'This video is not installed' +
+        "This copy of Velmo came without the guide's videos. The written guide in How to use covers every step too.",
+    );
+    // Not also that its captions failed.
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('says when this browser cannot play the videos at all', () => {
