@@ -1,10 +1,10 @@
 // Drives the real desktop app through WebKitWebDriver, which starts it with --automation.
 import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Builder, type WebDriver } from 'selenium-webdriver';
+import { Builder, By, until as webUntil, type WebDriver, type WebElement } from 'selenium-webdriver';
 
 import { freePort } from '../web/service';
 
@@ -16,13 +16,24 @@ export function findVelmo(): string | null {
   return existsSync(path) ? path : null;
 }
 
-export function hasWebDriver(): boolean {
+export function hasCommand(name: string): boolean {
   try {
-    execFileSync('sh', ['-c', 'command -v WebKitWebDriver']);
-    return Boolean(process.env.DISPLAY);
+    execFileSync('sh', ['-c', `command -v ${name}`]);
+    return true;
   } catch {
     return false;
   }
+}
+
+export function hasWebDriver(): boolean {
+  return hasCommand('WebKitWebDriver') && Boolean(process.env.DISPLAY);
+}
+
+/** Why the app cannot be driven on this machine, or '' when it can. */
+export function appMissing(): string {
+  if (!findVelmo()) return 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)';
+  if (!hasWebDriver()) return 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)';
+  return '';
 }
 
 /** A private home for the app: its local storage and settings live here, as a user's would. */
@@ -39,6 +50,92 @@ export function homeEnv(home: string): NodeJS.ProcessEnv {
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_CACHE_HOME: join(home, 'cache'),
   };
+}
+
+/** The processes whose environment gives `home` as their data folder: the app and its web helpers. */
+function processesOf(home: string): string[] {
+  const mark = `XDG_DATA_HOME=${join(home, 'data')}`;
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark);
+    } catch {
+      return false; // ended meanwhile, or not ours
+    }
+  });
+}
+
+/**
+ * Removes the app's home once the app and its web helpers, which end after it, have ended and
+ * stopped writing their caches there.
+ */
+export async function removeHome(home: string): Promise<void> {
+  // A process left over is not this clean-up's to judge: the home goes all the same.
+  await until(async () => processesOf(home).length === 0, 'the app to end', 20_000).catch(() => undefined);
+  rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+}
+
+export const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+/** Looks every 100 ms until `look` finds something, for at most `ms`. */
+export async function until<T>(
+  look: () => Promise<T | null | undefined | false>,
+  what: string,
+  ms = 30_000,
+): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const found = await look();
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}.`);
+    await wait(100);
+  }
+}
+
+/** The titles of the app's windows, as patterns for `windowsNamed`. */
+export const MAIN_WINDOW = '^Velmo Interview AI$';
+export const PANEL_WINDOW = '^Velmo answers$';
+
+/** The X windows whose title matches `name`. */
+export function windowsNamed(name: string): string[] {
+  try {
+    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+/**
+ * Takes pictures of the X windows named `name` into `path` until `shows` accepts one, for at
+ * most 30 s: a window that loads or polls on a busy machine shows what it is given a while
+ * later, and the toolkit may hold more than one window of that name. Resolves with what `shows`
+ * returned last.
+ */
+export async function pictureShowing<T>(
+  name: string,
+  path: string,
+  shows: (path: string) => T,
+  accepted: (seen: T) => boolean,
+): Promise<T> {
+  const end = Date.now() + 30_000;
+  let seen: T | undefined;
+  for (;;) {
+    for (const id of windowsNamed(name)) {
+      execFileSync('import', ['-window', id, path]);
+      seen = shows(path);
+      if (accepted(seen)) return seen;
+    }
+    if (Date.now() > end) return seen as T;
+    await wait(250);
+  }
+}
+
+export function button(app: DesktopSession, text: string): Promise<WebElement> {
+  return app.driver.wait(
+    webUntil.elementLocated(By.xpath(`//button[normalize-space(.)='${text}']`)),
+    20_000,
+    `no "${text}" button appeared`,
+  );
 }
 
 export class DesktopSession {
