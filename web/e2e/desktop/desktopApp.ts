@@ -53,26 +53,46 @@ export function homeEnv(home: string): NodeJS.ProcessEnv {
 }
 
 /** The processes whose environment gives `home` as their data folder: the app and its web helpers. */
-function processesOf(home: string): string[] {
+function processesOf(home: string): { pid: number; name: string }[] {
   const mark = `XDG_DATA_HOME=${join(home, 'data')}`;
-  return readdirSync('/proc').filter((pid) => {
-    if (!/^\d+$/.test(pid)) return false;
+  return readdirSync('/proc').flatMap((entry) => {
+    if (!/^\d+$/.test(entry)) return [];
     try {
-      return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark);
+      if (!readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(mark)) return [];
+      return [{ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, 'utf8').trim() }];
     } catch {
-      return false; // ended meanwhile, or not ours
+      return []; // ended meanwhile, or not ours
     }
   });
 }
 
+const ended = (home: string) => async () => processesOf(home).length === 0;
+
+function signal(pid: number, name: NodeJS.Signals): void {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // it ended meanwhile
+  }
+}
+
 /**
- * Removes the app's home once the app and its web helpers, which end after it, have ended and
- * stopped writing their caches there.
+ * Waits until every process of the app with `home` has ended, its web helpers (which end after
+ * it) too. An app that goes on, as it does while its floating panel is open, is told to end, and
+ * made to after 15 s: a window or a recording of it left behind would be found by the next suite.
  */
+export async function endApp(home: string): Promise<void> {
+  if (await until(ended(home), 'the app to end', 5_000).catch(() => false)) return;
+  for (const { pid, name } of processesOf(home)) if (name === 'velmo') signal(pid, 'SIGTERM');
+  if (await until(ended(home), 'the app to end when told to', 15_000).catch(() => false)) return;
+  for (const { pid } of processesOf(home)) signal(pid, 'SIGKILL');
+  await until(ended(home), 'the app to end when killed', 5_000);
+}
+
+/** Removes the app's home once the app has ended and stopped writing its caches there. */
 export async function removeHome(home: string): Promise<void> {
-  // A process left over is not this clean-up's to judge: the home goes all the same.
-  await until(async () => processesOf(home).length === 0, 'the app to end', 20_000).catch(() => undefined);
-  rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+  await endApp(home);
+  rmSync(home, { recursive: true, force: true });
 }
 
 export const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
@@ -142,6 +162,7 @@ export class DesktopSession {
   private constructor(
     readonly driver: WebDriver,
     private readonly process: ChildProcess,
+    private readonly home: string,
   ) {}
 
   /** Starts WebKitWebDriver and, through it, the app with `home` as its user's home. */
@@ -170,7 +191,7 @@ export class DesktopSession {
           'webkitgtk:browserOptions': { binary, args: ['--automation'] },
         })
         .build();
-      return new DesktopSession(driver, driverProcess);
+      return new DesktopSession(driver, driverProcess, home);
     } catch (error) {
       driverProcess.kill();
       throw error;
@@ -185,10 +206,12 @@ export class DesktopSession {
     );
   }
 
+  /** Ends the session and the app with it, whatever windows it still has open. */
   async close(): Promise<void> {
     // Quitting closes the app's window; an app that already ended makes quit fail, which must
     // not hide what the test found.
     await this.driver.quit().catch(() => undefined);
     this.process.kill();
+    await endApp(this.home);
   }
 }

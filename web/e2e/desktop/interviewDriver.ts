@@ -1,7 +1,7 @@
 // One interview in the real desktop app: velmo-assistant on the app's fixed service port, a
 // spoken question played into the call through the private PulseAudio daemon, and a probe in
-// the page that notes when the app heard, uploaded, posted and showed things. Shared by the
-// end-to-end test and the question-to-answer benchmark.
+// the page that notes when the app heard, uploaded, posted and showed things; and desktopSuite,
+// the set-up every desktop end-to-end suite shares. Used by those suites and the benchmarks.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
