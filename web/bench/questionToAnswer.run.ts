@@ -13,23 +13,21 @@ import { join } from 'node:path';
 
 import { expect, it } from 'vitest';
 
-import { DesktopSession, findVelmo, makeHome } from '../e2e/desktop/desktopApp';
+import { DesktopSession, findVelmo, makeHome, removeHome, until } from '../e2e/desktop/desktopApp';
 import {
   anyWebRoot,
-  button,
   installProbe,
   interviewMissing,
-  liveStatus,
+  keepFeedsAwake,
   playIntoCall,
   type ProbeRecord,
   readProbe,
-  removeHome,
   SERVICE_PORT,
   signIn,
   speak,
   startInterview,
+  startListening,
   timeUploadAlone,
-  wait,
 } from '../e2e/desktop/interviewDriver';
 import { findAssistant, startService } from '../e2e/web/service';
 
@@ -102,14 +100,30 @@ function timePostAlone(app: DesktopSession): Promise<number> {
   `);
 }
 
+/** The post of the line spoken up to `spokenEnd`, once its reply has come. */
+function postOf(probe: ProbeRecord, spokenEnd: number) {
+  return probe.requests.find(
+    (r) => r.method === 'POST' && r.path.endsWith('/transcript') && r.start >= spokenEnd - 500 && r.end > 0,
+  );
+}
+
+/** Whether the console's first poll of the session after that post has come back. */
+function pollAfterPost(probe: ProbeRecord, spokenEnd: number): boolean {
+  const post = postOf(probe, spokenEnd);
+  return Boolean(
+    post &&
+    probe.requests.some(
+      (r) => r.method === 'GET' && /\/sessions\/[^/]+$/.test(r.path) && r.start >= post.end && r.end > 0,
+    ),
+  );
+}
+
 function partsOf(
   probe: ProbeRecord,
   spokenEnd: number,
   shown: { at: number; question: string },
 ): Omit<Parts, 'asked' | 'upload' | 'transcription' | 'answer'> & { transcribeMs: number; postMs: number } {
-  const post = probe.requests.find(
-    (r) => r.method === 'POST' && r.path.endsWith('/transcript') && r.start >= spokenEnd - 500,
-  )!;
+  const post = postOf(probe, spokenEnd)!;
   // An early transcription starts at the first quiet chunk; the one used is the last before the post.
   const transcribe = probe.requests
     .filter((r) => r.path.endsWith('/transcribe') && r.start >= spokenEnd - 500 && r.end <= post.start)
@@ -163,31 +177,33 @@ function builds(): Build[] {
 async function measure(build: Build): Promise<{ rows: Parts[]; missed: string[] }> {
   const home = makeHome();
   const work = mkdtempSync(join(tmpdir(), 'velmo-bench-q2a-'));
+  const stopFeeds = keepFeedsAwake();
   const service = await startService(build.assistant, SERVICE_PORT, anyWebRoot());
   const app = await DesktopSession.open(build.velmo, home);
   try {
     await signIn(app, service);
     await startInterview(app, service, 'Question to answer');
     await installProbe(app);
-    await (await button(app, 'Start listening')).click();
-    await app.driver.wait(async () => (await liveStatus(app)) === 'Hearing the call and you', 20_000);
-    await wait(3000); // a new stream on an idle null sink hears its first sound about 2 s late
+    await startListening(app);
 
     const rows: Parts[] = [];
     const missed: string[] = [];
     for (const [index, question] of QUESTIONS.entries()) {
       const before = (await readProbe(app)).latest.length;
       const spokenEnd = await playIntoCall(speak(question, work, `q${index}`));
-      let shown: { at: number; question: string } | undefined;
-      for (let i = 0; i < 150 && !shown; i += 1) {
-        await wait(100);
-        shown = (await readProbe(app)).latest.slice(before).find((change) => change.question);
-      }
+      const shown = await until(
+        async () => (await readProbe(app)).latest.slice(before).find((change) => change.question),
+        'the answer card',
+        15_000,
+      ).catch(() => undefined);
       if (!shown) {
         missed.push(question);
         continue;
       }
-      await wait(2500); // the next poll has ended
+      // The poll's figure, when the console polls at all.
+      await until(async () => pollAfterPost(await readProbe(app), spokenEnd), 'the next poll', 5_000).catch(
+        () => undefined,
+      );
       const probe = await readProbe(app);
       const measured = partsOf(probe, spokenEnd, shown);
       const upload = await timeUploadAlone(app);
@@ -199,12 +215,18 @@ async function measure(build: Build): Promise<{ rows: Parts[]; missed: string[] 
         transcription: measured.transcribeMs - upload,
         answer: measured.postMs - postAlone,
       });
-      await wait(1000);
+      // The next question after a quiet chunk of the call, heard after all of this one's work.
+      const measuredAt = Date.now();
+      await until(
+        async () => (await readProbe(app)).chunks.some((c) => c.source === 'system' && c.at > measuredAt),
+        'a chunk of the call after the measurements',
+      );
     }
     return { rows, missed };
   } finally {
     await app.close();
     service.stop();
+    stopFeeds();
     rmSync(work, { recursive: true, force: true });
     await removeHome(home);
   }

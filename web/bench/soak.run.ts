@@ -7,25 +7,29 @@
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { spawn } from 'node:child_process';
 
 import { expect, it } from 'vitest';
 
-import { DesktopSession, findVelmo, makeHome } from '../e2e/desktop/desktopApp';
+import {
+  button,
+  DesktopSession,
+  findVelmo,
+  makeHome,
+  removeHome,
+  until,
+  wait,
+} from '../e2e/desktop/desktopApp';
 import {
   anyWebRoot,
   apiToken,
-  button,
   fetchSession,
   liveStatus,
   playIntoCall,
-  removeHome,
+  playIntoMicrophone,
   signIn,
   speak,
-  type SpokenQuestion,
   startInterview,
-  until,
-  wait,
+  startListening,
 } from '../e2e/desktop/interviewDriver';
 import { findAssistant, startService } from '../e2e/web/service';
 
@@ -76,16 +80,6 @@ function privateKb(pid: number): number {
   } catch {
     return 0;
   }
-}
-
-/** Plays a WAV into the microphone's feed. */
-function playIntoMic(spoken: SpokenQuestion): Promise<void> {
-  const sink = process.env.VELMO_TEST_MIC_FEED || 'velmo_mic_feed';
-  return new Promise((done, fail) => {
-    const player = spawn('paplay', [`--device=${sink}`, spoken.path], { stdio: 'inherit' });
-    player.once('error', fail);
-    player.once('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}.`))));
-  });
 }
 
 /** Counts in the page, and nothing kept per event, so the probe does not grow with the run. */
@@ -149,8 +143,7 @@ it.skipIf(!MINUTES)(
       const linesHeld = async () =>
         (await fetchSession(service, await apiToken(service), id)).transcripts.length;
       await installCounter(app);
-      await (await button(app, 'Start listening')).click();
-      await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
+      await startListening(app);
       const spoken = PAIRS.map(([asked, answered], index) => [
         speak(asked, work, `asked-${index}`),
         speak(answered, work, `answered-${index}`),
@@ -181,7 +174,7 @@ it.skipIf(!MINUTES)(
         const [asked, answered] = spoken[played % spoken.length];
         await playIntoCall(asked);
         await wait(3000);
-        await playIntoMic(answered);
+        await playIntoMicrophone(answered);
         played += 1;
         readings.push(readMemory());
         if (Date.now() >= nextSample) {

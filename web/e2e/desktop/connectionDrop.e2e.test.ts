@@ -3,51 +3,37 @@
 // reach the transcript in the order they were asked, once each, and are answered in the console
 // and in the floating panel.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, makeHome } from './desktopApp';
+import { type DesktopSession, until } from './desktopApp';
 import {
-  anyWebRoot,
   apiToken,
-  button,
+  commandMissing,
+  desktopSuite,
   fetchSession,
   installProbe,
   interviewMissing,
-  keepFeedsAwake,
-  liveStatus,
-  pictureShowing,
+  openPanel,
+  panelShowing,
   playIntoCall,
   readProbe,
-  recordingStreams,
   regionText,
-  removeHome,
-  SERVICE_PORT,
   signIn,
   speak,
   startInterview,
-  until,
-  untilCaptureSends,
-  windowsNamed,
+  startListening,
 } from './interviewDriver';
-
-function ocrMissing(): string {
-  try {
-    execFileSync('sh', ['-c', 'command -v tesseract']);
-    return '';
-  } catch {
-    return 'tesseract, which reads the panel back, is missing (apt-get install tesseract-ocr)';
-  }
-}
 
 const skip = skipWhenMissing(
   'desktop connection-drop end-to-end test',
-  (await interviewMissing()) || ocrMissing(),
+  (await interviewMissing()) ||
+    commandMissing(
+      'tesseract',
+      'tesseract, which reads the panel back, is missing (apt-get install tesseract-ocr)',
+    ),
 );
 
 // Two questions PocketSphinx hears as questions in espeak-ng's voice, each told by its own words.
@@ -59,38 +45,16 @@ const ASKED = [
 const pageText = (app: DesktopSession) => app.run<string>('return document.body.innerText;');
 
 describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
-  const home = makeHome();
-  const work = mkdtempSync(join(tmpdir(), 'velmo-drop-e2e-'));
-  let service: RunningService;
-  let app: DesktopSession;
-  let stopFeeds = () => {};
-
-  beforeAll(async () => {
-    stopFeeds = keepFeedsAwake();
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-    app = await DesktopSession.open(findVelmo()!, home);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    stopFeeds();
-    rmSync(work, { recursive: true, force: true });
-    await removeHome(home);
-  });
+  const desktop = desktopSuite({ feedsAwake: true });
 
   it('keeps two questions asked while it is down and sends them, in order and once each, when it is back', async () => {
+    const { app, work } = desktop;
+    let { service } = desktop;
     await signIn(app, service);
     const id = await startInterview(app, service, 'Connection drop');
     await installProbe(app);
-    await (await button(app, 'Floating panel')).click();
-    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
-
-    const streamsBefore = recordingStreams();
-    await (await button(app, 'Start listening')).click();
-    await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
-    await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await untilCaptureSends(app);
+    await openPanel(app);
+    await startListening(app);
 
     await service.halt();
     for (const [index, question] of ASKED.entries()) {
@@ -104,7 +68,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
       );
     }
 
-    service = await service.restart();
+    service = desktop.service = await service.restart();
     const token = await apiToken(service);
     const answers = await until(async () => {
       const text = await regionText(app, 'Answers');
@@ -130,8 +94,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     // The panel finds the service again at its next poll.
     const letters = (text: string) => text.toLowerCase().replace(/[^a-z]/g, '');
     const newest = letters(heard[1].message).slice(0, 10);
-    const read = await pictureShowing(
-      '^Velmo answers$',
+    const read = await panelShowing(
       join(work, 'panel.png'),
       (path) =>
         letters(

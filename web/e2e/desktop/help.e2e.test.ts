@@ -2,38 +2,27 @@
 // velmo-assistant with captions through WebKitGTK's media stack, and a report sent from the
 // live console reaches the service with a picture of the main window.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { By, until } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, makeHome } from './desktopApp';
+import { findAssistant } from '../web/service';
+import { button, wait } from './desktopApp';
 import {
-  anyWebRoot,
-  button,
+  commandMissing,
+  desktopSuite,
   interviewMissing,
-  removeHome,
   SERVICE_PORT,
-  signIn,
   startInterview,
 } from './interviewDriver';
 
-function ffmpegMissing(): string {
-  try {
-    execFileSync('sh', ['-c', 'command -v ffmpeg']);
-    return '';
-  } catch {
-    return 'ffmpeg is not installed (scripts/setup.sh installs it)';
-  }
-}
-
 const skip = skipWhenMissing(
   'desktop help and problem report test',
-  (await interviewMissing()) || ffmpegMissing(),
+  (await interviewMissing()) ||
+    commandMissing('ffmpeg', 'ffmpeg is not installed (scripts/setup.sh installs it)'),
 );
 
 const CUE = 'Press Start listening when the interview starts.';
@@ -60,30 +49,20 @@ function fixtureChapter(media: string, id: string): void {
 }
 
 describe.skipIf(skip)('help and problem reports in the desktop app', () => {
-  const home = makeHome();
-  const media = mkdtempSync(join(tmpdir(), 'velmo-help-e2e-media-'));
-  let service: RunningService;
-  let app: DesktopSession;
-
-  beforeAll(async () => {
-    fixtureChapter(media, 'live');
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot(), undefined, [
-      '--guide-media',
-      media,
-    ]);
-    app = await DesktopSession.open(findVelmo()!, home);
-    await signIn(app, service);
-    await startInterview(app, service, 'Help and reports');
+  const desktop = desktopSuite({
+    signedIn: true,
+    before: ({ work }) => {
+      fixtureChapter(work, 'live');
+      return ['--guide-media', work];
+    },
   });
 
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    rmSync(media, { recursive: true, force: true });
-    await removeHome(home);
+  beforeAll(async () => {
+    await startInterview(desktop.app, desktop.service, 'Help and reports');
   });
 
   it("plays the console's chapter in the help dialog, its time running and its caption shown, and says when a chapter's video is not installed", async () => {
+    const { app } = desktop;
     await app.driver.findElement(By.css('button[aria-label="Help"]')).click();
     await app.driver.wait(
       until.elementLocated(By.xpath("//h2[normalize-space(.)='How to use Velmo']")),
@@ -112,7 +91,7 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
     );
     let seen = await player();
     for (let i = 0; i < 100 && (seen.time < 1 || !seen.cue) && seen.error === null; i += 1) {
-      await new Promise((done) => setTimeout(done, 100));
+      await wait(100);
       seen = await player();
     }
     expect(seen.error).toBeNull();
@@ -131,6 +110,7 @@ describe.skipIf(skip)('help and problem reports in the desktop app', () => {
   });
 
   it('sends a report from the live console with a picture of the main window, which --list-reports saves', async () => {
+    const { app, service } = desktop;
     // A help dialog left open by the test before does not stand in the way.
     await app.run(`dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })); return null;`);
     await app.driver.findElement(By.css('button[aria-label="Report a problem"]')).click();

@@ -2,39 +2,30 @@
 // call's sound, is cut, transcribed by velmo-assistant, answered, and shown in the console and in
 // the floating panel; a typed question, stopping the captures and ending with a summary follow.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { Key } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, makeHome } from './desktopApp';
+import { button, PANEL_WINDOW, until, wait, windowsNamed } from './desktopApp';
 import {
-  anyWebRoot,
   apiToken,
-  button,
+  desktopSuite,
   fetchSession,
   installProbe,
   interviewMissing,
-  keepFeedsAwake,
   liveStatus,
-  pictureShowing,
+  openPanel,
+  panelShowing,
   playIntoCall,
-  removeHome,
   readProbe,
   recordingStreams,
   regionText,
-  SERVICE_PORT,
   signIn,
   speak,
   startInterview,
-  until,
-  untilCaptureSends,
-  wait,
-  windowsNamed,
+  startListening,
 } from './interviewDriver';
 
 const skip = skipWhenMissing('desktop interview end-to-end test', await interviewMissing());
@@ -46,27 +37,10 @@ const KEY_WORDS = /\b(biggest|weakness)\b/i;
 const TYPED = 'How do you keep a deploy from taking the service down?';
 
 describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', () => {
-  const home = makeHome();
-  const work = mkdtempSync(join(tmpdir(), 'velmo-interview-e2e-'));
-  let service: RunningService;
-  let app: DesktopSession;
-  let stopFeeds = () => {};
-
-  beforeAll(async () => {
-    stopFeeds = keepFeedsAwake();
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-    app = await DesktopSession.open(findVelmo()!, home);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    stopFeeds();
-    rmSync(work, { recursive: true, force: true });
-    await removeHome(home);
-  });
+  const desktop = desktopSuite({ feedsAwake: true });
 
   it('hears a spoken question, answers it in the console and the panel, answers a typed one, stops and ends', async () => {
+    const { app, service, work } = desktop;
     await signIn(app, service);
     const id = await startInterview(app, service, 'Desktop interview');
     expect(await liveStatus(app)).toBe('Not listening');
@@ -75,11 +49,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
 
     // Listening: the call's sound and the microphone, each one recording stream more on the
     // server (the harness's microphone is itself a stream reading its feed).
-    const streamsBefore = recordingStreams();
-    await (await button(app, 'Start listening')).click();
-    await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
-    await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
-    await untilCaptureSends(app);
+    const streamsBefore = await startListening(app);
 
     // PocketSphinx does not hear espeak-ng's voice word for word every time (the opening "what"
     // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks
@@ -111,13 +81,11 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     expect(answers.length).toBeGreaterThan(80);
 
     // The panel: its window opens on the same session and shows what the service holds.
-    await (await button(app, 'Floating panel')).click();
-    await until(async () => windowsNamed('^Velmo answers$')[0], 'the panel window');
+    await openPanel(app);
     await button(app, 'Close panel');
     const shot = process.env.VELMO_PANEL_SCREENSHOT ?? join(work, 'panel.png');
     // A page still loading is the logo on a plain ground; the answer is many lines of text.
-    const colours = await pictureShowing(
-      '^Velmo answers$',
+    const colours = await panelShowing(
       shot,
       (path) => Number(execFileSync('identify', ['-format', '%k', path]).toString()),
       (count) => count > 200,
@@ -148,6 +116,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     await until(async () => (await liveStatus(app)) === 'Not listening', 'listening to stop');
     await until(async () => recordingStreams() === streamsBefore, 'the recording streams to close');
     const chunksAtStop = (await readProbe(app)).chunks.length;
+    // That no chunk comes has no event of its own: the probe is read again after three chunks' time.
     await wait(1500);
     expect((await readProbe(app)).chunks.length).toBe(chunksAtStop);
 
@@ -155,7 +124,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     await (await button(app, 'End')).click();
     await (await button(app, 'End and summarise')).click();
     await until(async () => /\/dashboard$/.test(await app.driver.getCurrentUrl()), 'the dashboard');
-    await until(async () => windowsNamed('^Velmo answers$').length === 0, 'the panel to close');
+    await until(async () => windowsNamed(PANEL_WINDOW).length === 0, 'the panel to close');
     const ended = await fetchSession(service, token, id);
     expect(ended.session.closed_at).toBeTruthy();
     expect(ended.session.summary).toContain(spokenLine);

@@ -1,29 +1,33 @@
 // One interview in the real desktop app: velmo-assistant on the app's fixed service port, a
 // spoken question played into the call through the private PulseAudio daemon, and a probe in
-// the page that notes when the app heard, uploaded, posted and showed things. Shared by the
-// end-to-end test and the question-to-answer benchmark.
+// the page that notes when the app heard, uploaded, posted and showed things; and desktopSuite,
+// the set-up every desktop end-to-end suite shares. Used by those suites and the benchmarks.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { By, until as webUntil, type WebElement } from 'selenium-webdriver';
+import { By, until as webUntil } from 'selenium-webdriver';
+import { afterAll, beforeAll } from 'vitest';
 
-import { findAssistant, newSession, type RunningService, webDir } from '../web/service';
-import { type DesktopSession, findVelmo, hasWebDriver } from './desktopApp';
+import { findAssistant, newSession, type RunningService, startService, webDir } from '../web/service';
+import {
+  appMissing,
+  button,
+  DesktopSession,
+  findVelmo,
+  hasCommand,
+  makeHome,
+  PANEL_WINDOW,
+  pictureShowing,
+  removeHome,
+  until,
+  windowsNamed,
+} from './desktopApp';
 
 /** The desktop build calls the service here; the origin is fixed when the front end is built. */
 export const SERVICE_PORT = 8765;
-
-function hasCommand(name: string): boolean {
-  try {
-    execFileSync('sh', ['-c', `command -v ${name}`]);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** Whether a program listens on `port` at `host`. */
 function listening(port: number, host: string): Promise<boolean> {
@@ -39,19 +43,34 @@ function listening(port: number, host: string): Promise<boolean> {
   });
 }
 
-/** Why an interview cannot be held on this machine, or '' when everything it needs is here. */
-export async function interviewMissing(): Promise<string> {
-  if (!findVelmo()) return 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)';
+/**
+ * Why the app and velmo-assistant cannot be run together on this machine, or '' when they can:
+ * the app must find the service on its fixed port.
+ */
+export async function serviceMissing(): Promise<string> {
+  const app = appMissing();
+  if (app) return app;
   if (!findAssistant()) return 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)';
-  if (!hasWebDriver()) return 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)';
-  if (!process.env.PULSE_SERVER) return 'no sound server (run under scripts/pulse-harness.sh)';
-  if (!['espeak-ng', 'paplay', 'pacat', 'pactl'].every(hasCommand)) {
-    return 'espeak-ng, paplay, pacat or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
-  }
   if ((await listening(SERVICE_PORT, '127.0.0.1')) || (await listening(SERVICE_PORT, '::1'))) {
     return `port ${SERVICE_PORT}, where the desktop build looks for velmo-assistant, is taken by another program`;
   }
   return '';
+}
+
+/** Why an interview cannot be held on this machine, or '' when everything it needs is here. */
+export async function interviewMissing(): Promise<string> {
+  const service = await serviceMissing();
+  if (service) return service;
+  if (!process.env.PULSE_SERVER) return 'no sound server (run under scripts/pulse-harness.sh)';
+  if (!['espeak-ng', 'paplay', 'pacat', 'pactl'].every(hasCommand)) {
+    return 'espeak-ng, paplay, pacat or pactl is missing (apt-get install espeak-ng pulseaudio-utils)';
+  }
+  return '';
+}
+
+/** `why` when `command` is not installed, else ''. */
+export function commandMissing(command: string, why: string): string {
+  return hasCommand(command) ? '' : why;
 }
 
 /** A web root for the service: the built web app when there is one, else an empty folder. */
@@ -160,78 +179,6 @@ export function recordingStreams(): number {
     .trim()
     .split('\n')
     .filter(Boolean).length;
-}
-
-export const wait = (ms: number) => new Promise((done) => setTimeout(done, ms));
-
-/** Looks every 100 ms until `look` finds something, for at most `ms`. */
-export async function until<T>(
-  look: () => Promise<T | null | undefined | false>,
-  what: string,
-  ms = 30_000,
-): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const found = await look();
-    if (found) return found;
-    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}.`);
-    await wait(100);
-  }
-}
-
-/** The X windows whose title matches `name`. */
-export function windowsNamed(name: string): string[] {
-  try {
-    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
-
-/**
- * Takes pictures of the X windows named `name` into `path` until `shows` accepts one, for at
- * most 30 s: a window that loads or polls on a busy machine shows what it is given a while
- * later, and the toolkit may hold more than one window of that name. Resolves with what `shows`
- * returned last.
- */
-export async function pictureShowing<T>(
-  name: string,
-  path: string,
-  shows: (path: string) => T,
-  accepted: (seen: T) => boolean,
-): Promise<T> {
-  const end = Date.now() + 30_000;
-  let seen: T | undefined;
-  for (;;) {
-    for (const id of windowsNamed(name)) {
-      execFileSync('import', ['-window', id, path]);
-      seen = shows(path);
-      if (accepted(seen)) return seen;
-    }
-    if (Date.now() > end) return seen as T;
-    await wait(250);
-  }
-}
-
-/** Removes the app's home once its web helpers, which end after it, stop writing their caches. */
-export async function removeHome(home: string): Promise<void> {
-  for (let attempt = 0; ; attempt += 1) {
-    await wait(500);
-    try {
-      rmSync(home, { recursive: true, force: true });
-      return;
-    } catch (error) {
-      if (attempt === 10) throw error;
-    }
-  }
-}
-
-export function button(app: DesktopSession, text: string): Promise<WebElement> {
-  return app.driver.wait(
-    webUntil.elementLocated(By.xpath(`//button[normalize-space(.)='${text}']`)),
-    20_000,
-    `no "${text}" button appeared`,
-  );
 }
 
 /** Signs in on the sign-in screen with the demo account, as a user types it. */
@@ -368,14 +315,51 @@ export function readProbe(app: DesktopSession): Promise<ProbeRecord> {
 }
 
 /**
- * Waits until the probe has heard a chunk from `source`: sound played before a capture sends
- * anything would lose its first words.
+ * From now on notes in the page which captures ("system", "mic", "test-mic") have sent sound,
+ * forgetting those noted before. Keeps one mark a capture, however long it listens.
  */
-export function untilCaptureSends(app: DesktopSession, source = 'system'): Promise<true> {
-  return until(
-    async () => (await readProbe(app)).chunks.some((chunk) => chunk.source === source),
-    `the first sound of the "${source}" capture`,
+export async function noteCaptures(app: DesktopSession): Promise<void> {
+  await app.run(`
+    if (!window.__velmoCaptures) {
+      window.velmoShell.listen('audio-chunk', (payload) => { window.__velmoCaptures[payload.source] = true; });
+    }
+    window.__velmoCaptures = {};
+    return null;
+  `);
+}
+
+/** Whether each of `sources` has sent sound since `noteCaptures`. */
+export function capturesSent(app: DesktopSession, sources: string[]): Promise<boolean> {
+  return app.run(
+    `return ${JSON.stringify(sources)}.every((source) => window.__velmoCaptures[source] === true);`,
   );
+}
+
+/**
+ * Presses Start listening and waits until the app hears the call and the microphone: the
+ * console says so, the sound server holds two recording streams more, and both captures have
+ * sent sound (sound played before that would lose its first words). Resolves with the number of
+ * recording streams there were before.
+ */
+export async function startListening(app: DesktopSession): Promise<number> {
+  const streamsBefore = recordingStreams();
+  await noteCaptures(app);
+  await (await button(app, 'Start listening')).click();
+  await until(async () => (await liveStatus(app)) === 'Hearing the call and you', 'the call to be heard');
+  await until(async () => recordingStreams() === streamsBefore + 2, 'two recording streams');
+  await until(() => capturesSent(app, ['system', 'mic']), 'the first sound of both captures');
+  return streamsBefore;
+}
+
+/** Opens the floating panel from the console and waits for its window. */
+export async function openPanel(app: DesktopSession): Promise<string> {
+  await (await button(app, 'Floating panel')).click();
+  return until(async () => windowsNamed(PANEL_WINDOW)[0], 'the panel window');
+}
+
+/** Pictures of the panel into `path` until `shows` accepts one; see `pictureShowing`. */
+export function panelShowing<T>(path: string, shows: (path: string) => T, accepted: (seen: T) => boolean) {
+  return pictureShowing(PANEL_WINDOW, path, shows, accepted);
 }
 
 /** Sends the latest uploaded utterance again, to a session that does not exist: the upload alone. */
@@ -422,4 +406,60 @@ export async function fetchSession(service: RunningService, token: string, id: s
   });
   if (!reply.ok) throw new Error(`The service did not return session ${id} (${reply.status}).`);
   return (await reply.json()) as SessionSeen;
+}
+
+/** What a suite of desktop tests runs against; `app` and `service` are there once its set-up ran. */
+export interface DesktopSuite {
+  app: DesktopSession;
+  /** velmo-assistant on the app's port; a test that restarts it puts the new one here. */
+  service: RunningService;
+  /** The app's user's home. */
+  home: string;
+  /** A folder for the suite's own files (spoken questions, pictures), removed at the end. */
+  work: string;
+}
+
+export interface DesktopSuiteOptions {
+  /**
+   * Keeps the harness's feeds playing silence for the whole suite, so that a recording hears
+   * its first sound at once (see `keepFeedsAwake`).
+   */
+  feedsAwake?: boolean;
+  /** Signs in with the demo account once the app has started. */
+  signedIn?: boolean;
+  /** Runs before the service starts; resolves with further options for velmo-assistant. */
+  before?: (suite: Pick<DesktopSuite, 'home' | 'work'>) => string[] | void | Promise<string[] | void>;
+  /** Runs after the app and the service have ended. */
+  after?: () => void | Promise<void>;
+}
+
+/**
+ * Sets the current `describe` up with a fresh home for the app, velmo-assistant on the app's
+ * port with a fresh database, and the app started through WebKitWebDriver; all of it goes at
+ * the end, the app's home last.
+ */
+export function desktopSuite(options: DesktopSuiteOptions = {}): DesktopSuite {
+  const suite = {} as DesktopSuite;
+  let stopFeeds = () => {};
+
+  beforeAll(async () => {
+    suite.home = makeHome();
+    suite.work = mkdtempSync(join(tmpdir(), 'velmo-desktop-e2e-work-'));
+    const more = (await options.before?.(suite)) ?? [];
+    if (options.feedsAwake) stopFeeds = keepFeedsAwake();
+    suite.service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot(), undefined, more);
+    suite.app = await DesktopSession.open(findVelmo()!, suite.home);
+    if (options.signedIn) await signIn(suite.app, suite.service);
+  });
+
+  afterAll(async () => {
+    await suite.app?.close();
+    suite.service?.stop();
+    stopFeeds();
+    await options.after?.();
+    if (suite.work) rmSync(suite.work, { recursive: true, force: true });
+    if (suite.home) await removeHome(suite.home);
+  });
+
+  return suite;
 }

@@ -3,21 +3,11 @@
 import { execFileSync } from 'node:child_process';
 
 import { By, until } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, makeHome } from './desktopApp';
-import {
-  anyWebRoot,
-  button,
-  interviewMissing,
-  liveStatus,
-  removeHome,
-  SERVICE_PORT,
-  signIn,
-  startInterview,
-} from './interviewDriver';
+import { button } from './desktopApp';
+import { desktopSuite, interviewMissing, liveStatus, signIn, startInterview } from './interviewDriver';
 
 const skip = skipWhenMissing('desktop microphone choice end-to-end test', await interviewMissing());
 
@@ -40,35 +30,28 @@ function recordedSources(): string[] {
 }
 
 describe.skipIf(skip)('the microphone choice in the desktop app', () => {
-  const home = makeHome();
   const modules: string[] = [];
-  let service: RunningService;
-  let app: DesktopSession;
-
-  beforeAll(async () => {
+  const desktop = desktopSuite({
     // A second input beside the harness's default microphone, so that the choice matters.
-    modules.push(pactl('load-module', 'module-null-sink', `sink_name=${SECOND.feed}`));
-    modules.push(
-      pactl(
-        'load-module',
-        'module-remap-source',
-        `master=${SECOND.feed}.monitor`,
-        `source_name=${SECOND.source}`,
-        `source_properties='device.description="${SECOND.name}"'`,
-      ),
-    );
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-    app = await DesktopSession.open(findVelmo()!, home);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    for (const id of modules.reverse()) pactl('unload-module', id);
-    await removeHome(home);
+    before: () => {
+      modules.push(pactl('load-module', 'module-null-sink', `sink_name=${SECOND.feed}`));
+      modules.push(
+        pactl(
+          'load-module',
+          'module-remap-source',
+          `master=${SECOND.feed}.monitor`,
+          `source_name=${SECOND.source}`,
+          `source_properties='device.description="${SECOND.name}"'`,
+        ),
+      );
+    },
+    after: () => {
+      for (const id of modules.reverse()) pactl('unload-module', id);
+    },
   });
 
   it('lists the inputs, and the console records from the chosen one', async () => {
+    const { app, service } = desktop;
     await signIn(app, service);
     // The dashboard's form renders a moment after its address is shown.
     const choice = await app.driver.wait(

@@ -1,19 +1,22 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { rmSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { DesktopSession, findVelmo, hasWebDriver, homeEnv, makeHome } from './desktopApp';
-
-function findWindows(name: string): string[] {
-  try {
-    return execFileSync('xdotool', ['search', '--name', name]).toString().trim().split('\n').filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
+import {
+  appMissing,
+  DesktopSession,
+  findVelmo,
+  homeEnv,
+  MAIN_WINDOW,
+  makeHome,
+  PANEL_WINDOW,
+  removeHome,
+  until,
+  windowsNamed,
+} from './desktopApp';
 
 /** The process that owns a window; -1 when the window went away meanwhile. */
 function windowPid(window: string): number {
@@ -44,41 +47,24 @@ function isRunning(pid: number): boolean {
   }
 }
 
-async function waitFor(done: () => boolean, limitMs = 20_000): Promise<void> {
-  const end = Date.now() + limitMs;
-  while (!done()) {
-    if (Date.now() > end) throw new Error('timed out waiting');
-    await new Promise((wait) => setTimeout(wait, 100));
-  }
-}
+/** Waits until `done` holds, looking every 100 ms for at most 20 s. */
+const waitFor = (done: () => boolean, what: string) => until(async () => done(), what, 20_000);
 
-async function waitForWindow(name: string): Promise<string> {
-  let found: string[] = [];
-  await waitFor(() => (found = findWindows(name)).length > 0);
-  return found[0];
-}
+/** Waits until the app shows its front end in the main window. */
+const untilLoaded = (app: DesktopSession) =>
+  app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
 
 const binary = findVelmo();
-const skip = skipWhenMissing(
-  'desktop app end-to-end test',
-  !binary
-    ? 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)'
-    : !hasWebDriver()
-      ? 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)'
-      : '',
-);
+const skip = skipWhenMissing('desktop app end-to-end test', appMissing());
 
 describe.skipIf(skip)('the desktop app', () => {
   const home = makeHome();
-  afterAll(async () => {
-    await new Promise((wait) => setTimeout(wait, 500)); // the app's helpers end after it
-    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
-  });
+  afterAll(() => removeHome(home));
 
   it('opens its main window on the embedded front end, which can call the shell', async () => {
     const app = await DesktopSession.open(binary!, home);
     try {
-      await app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
+      await untilLoaded(app);
       expect(await app.driver.getCurrentUrl()).toMatch(/^velmo:\/\/localhost\//);
       expect(await app.run('return window.velmoShell.app;')).toEqual({
         name: 'Velmo Interview AI',
@@ -103,7 +89,7 @@ describe.skipIf(skip)('the desktop app', () => {
   it('finds what an earlier start stored in local storage', async () => {
     const app = await DesktopSession.open(binary!, home);
     try {
-      await app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
+      await untilLoaded(app);
       expect(await app.run("return localStorage.getItem('velmo.e2e');")).toBe('kept');
     } finally {
       await app.close();
@@ -113,22 +99,22 @@ describe.skipIf(skip)('the desktop app', () => {
   it('keeps running while the panel is open after the main window closes, and ends with the panel', async () => {
     const app = await DesktopSession.open(binary!, home);
     try {
-      await app.driver.wait(async () => (await app.driver.getTitle()) === 'Velmo — Korvane', 20_000);
+      await untilLoaded(app);
       expect(
         await app.run("return await window.velmoShell.invoke('open_panel', { sessionId: 'e2e' });"),
       ).toBeNull();
       // The panel belongs to this session's app; an earlier test's app may still be closing, so
       // its main window is the one of the panel's process.
-      const panel = await waitForWindow('^Velmo answers$');
+      const panel = await until(async () => windowsNamed(PANEL_WINDOW)[0], 'the panel window', 20_000);
       const pid = windowPid(panel);
-      const mainOf = () => findWindows('^Velmo Interview AI$').filter((id) => windowPid(id) === pid);
-      await waitFor(() => mainOf().length === 1);
+      const mainOf = () => windowsNamed(MAIN_WINDOW).filter((id) => windowPid(id) === pid);
+      await waitFor(() => mainOf().length === 1, 'the main window of the panel');
       closeWindow(mainOf()[0]);
-      await waitFor(() => mainOf().length === 0);
+      await waitFor(() => mainOf().length === 0, 'the main window to close');
       expect(isRunning(pid)).toBe(true);
-      expect(findWindows('^Velmo answers$')).toEqual([panel]);
+      expect(windowsNamed(PANEL_WINDOW)).toEqual([panel]);
       closeWindow(panel);
-      await waitFor(() => !isRunning(pid));
+      await waitFor(() => !isRunning(pid), 'the app to end with its panel');
     } finally {
       await app.close();
     }
@@ -140,8 +126,8 @@ describe.skipIf(skip)('the desktop app', () => {
     try {
       // Only this process's windows count: an earlier test's app may still be closing.
       const windowsOfFirst = () =>
-        findWindows('^Velmo Interview AI$').filter((window) => windowPid(window) === first.pid);
-      await waitFor(() => windowsOfFirst().length === 1);
+        windowsNamed(MAIN_WINDOW).filter((window) => windowPid(window) === first.pid);
+      await waitFor(() => windowsOfFirst().length === 1, 'the main window');
       const second = spawn(binary!, [], { env, stdio: 'ignore' });
       const ended = once(second, 'exit').then(([code]) => code as number | null);
       let timer: ReturnType<typeof setTimeout> | undefined;

@@ -4,24 +4,15 @@
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { By, until } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { By, until as webUntil } from 'selenium-webdriver';
+import { describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, hasWebDriver, makeHome } from './desktopApp';
-import { anyWebRoot, button, removeHome, SERVICE_PORT, wait } from './interviewDriver';
+import { type RunningService } from '../web/service';
+import { button, until } from './desktopApp';
+import { desktopSuite, serviceMissing } from './interviewDriver';
 
-const skip = skipWhenMissing(
-  'desktop sign-in end-to-end test',
-  !findVelmo()
-    ? 'the desktop app is not built (set VELMO_BINARY to build-*/shell/velmo)'
-    : !findAssistant()
-      ? 'velmo-assistant is not built (set VELMO_ASSISTANT to its path)'
-      : !hasWebDriver()
-        ? 'WebKitWebDriver or an X server is missing (run under scripts/with-xvfb.sh)'
-        : '',
-);
+const skip = skipWhenMissing('desktop sign-in end-to-end test', await serviceMissing());
 
 /** Makes a recording program the home's browser; returns the file it writes addresses to. */
 function recordingBrowser(home: string): string {
@@ -58,32 +49,31 @@ async function codeFromConnectPage(address: string, service: RunningService): Pr
 }
 
 describe.skipIf(skip)('signing in to the desktop app through the connect page', () => {
-  const home = makeHome();
-  const opened = recordingBrowser(home);
-  let service: RunningService;
-  let app: DesktopSession;
-
-  beforeAll(async () => {
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-    app = await DesktopSession.open(findVelmo()!, home);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    await removeHome(home);
+  let opened = '';
+  const desktop = desktopSuite({
+    before: ({ home }) => {
+      opened = recordingBrowser(home);
+    },
   });
 
   it('opens the connect page in the browser and signs in with the code pasted back', async () => {
+    const { app, service } = desktop;
     const connect = await app.driver.wait(
-      until.elementLocated(By.xpath("//a[normalize-space(.)='Continue with Korvane']")),
+      webUntil.elementLocated(By.xpath("//a[normalize-space(.)='Continue with Korvane']")),
       30_000,
       'no sign-in screen',
     );
     const before = await app.driver.getCurrentUrl();
     await connect.click();
-    for (let i = 0; i < 200 && !existsSync(opened); i += 1) await wait(100);
-    const address = readFileSync(opened, 'utf8').trim();
+    // The stand-in writes the address with its line's end once it has it whole.
+    const address = (
+      await until(
+        async () =>
+          existsSync(opened) && /\n$/.test(readFileSync(opened, 'utf8')) && readFileSync(opened, 'utf8'),
+        'the browser to be given the connect page',
+        20_000,
+      )
+    ).trim();
     expect(address).toMatch(/\/velmo\/connect\?redirect_uri=velmo%3A%2F%2Flocalhost%2Fauth%2Fcallback$/);
     expect(await app.driver.getCurrentUrl()).toBe(before); // the window stayed on the sign-in screen
 

@@ -1,28 +1,19 @@
 // The sound check in the real desktop app: a sentence spoken into the harness's microphone and
 // a question played into the call during the ten seconds, transcribed by velmo-assistant; then
 // the call fed into the microphone as well, which the ready check must name as echo.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-
 import { By, until } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
-import { findAssistant, type RunningService, startService } from '../web/service';
-import { DesktopSession, findVelmo, makeHome } from './desktopApp';
+import { button, type DesktopSession, wait } from './desktopApp';
 import {
-  anyWebRoot,
-  button,
+  capturesSent,
+  desktopSuite,
   interviewMissing,
-  keepFeedsAwake,
+  noteCaptures,
   playIntoCall,
   playIntoMicrophone,
-  removeHome,
-  SERVICE_PORT,
-  signIn,
   speak,
-  wait,
 } from './interviewDriver';
 
 const skip = skipWhenMissing('desktop sound check end-to-end test', await interviewMissing());
@@ -68,28 +59,15 @@ function card(app: DesktopSession): Promise<CardSeen> {
   `);
 }
 
-/** Counts, in the page, the chunks each capture sends from now on. */
-function countChunks(app: DesktopSession): Promise<null> {
-  return app.run(`
-    if (!window.__chunkCount) window.velmoShell.listen('audio-chunk', (payload) => {
-      window.__chunkCount[payload.source] = (window.__chunkCount[payload.source] || 0) + 1;
-    });
-    window.__chunkCount = {};
-    return null;
-  `);
-}
-
 /** Runs one check: `play` starts once both captures send sound; returns the card once the check is over. */
 async function runCheck(app: DesktopSession, play: () => Promise<unknown>) {
-  await countChunks(app);
+  await noteCaptures(app);
   await (await button(app, 'Test')).click();
   const highest: Record<string, number> = {};
   let seen = await card(app);
   // Played before both captures send sound, the first words would be lost.
   const listening = Date.now() + 5_000;
-  while (
-    !(await app.run<boolean>(`return !!(window.__chunkCount['test-mic'] && window.__chunkCount.system);`))
-  ) {
+  while (!(await capturesSent(app, ['test-mic', 'system']))) {
     if (seen.alert) throw new Error(`The check failed: ${seen.alert}`);
     if (Date.now() > listening) throw new Error(`The captures sent no sound: ${JSON.stringify(seen)}`);
     await wait(50);
@@ -119,34 +97,19 @@ async function runCheck(app: DesktopSession, play: () => Promise<unknown>) {
 }
 
 describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant', () => {
-  const home = makeHome();
-  const work = mkdtempSync(join(tmpdir(), 'velmo-sound-check-e2e-'));
-  let service: RunningService;
-  let app: DesktopSession;
-  let stopFeeds = () => {};
+  const desktop = desktopSuite({ feedsAwake: true, signedIn: true });
 
   beforeAll(async () => {
-    stopFeeds = keepFeedsAwake();
-    service = await startService(findAssistant()!, SERVICE_PORT, anyWebRoot());
-    app = await DesktopSession.open(findVelmo()!, home);
-    await signIn(app, service);
     // The card offers the call once the app has found out that it can hear it.
-    await app.driver.wait(
+    await desktop.app.driver.wait(
       until.elementLocated(By.css(`.ve-sound-check .ve-sound-meter[aria-label="${CALL}"]`)),
       20_000,
       'the sound check did not show the call',
     );
   });
 
-  afterAll(async () => {
-    await app?.close();
-    service?.stop();
-    stopFeeds();
-    rmSync(work, { recursive: true, force: true });
-    await removeHome(home);
-  });
-
   it('hears the microphone and the call apart, saves a voice sample and shows the screen as shared', async () => {
+    const { app, work } = desktop;
     const said = speak(SAID, work, 'said');
     const asked = speak(ASKED, work, 'asked');
     // The user first, then the interviewer: the user's voice while the call is quiet.
@@ -181,6 +144,7 @@ describe.skipIf(skip)('the sound check in the desktop app with velmo-assistant',
   });
 
   it('names echo when the microphone also hears the call', async () => {
+    const { app, work } = desktop;
     const asked = speak(ASKED, work, 'asked-twice');
     const { seen } = await runCheck(app, () => Promise.all([playIntoCall(asked), playIntoMicrophone(asked)]));
     expect(seen.heard[CALL]).toMatch(ASKED_WORDS);

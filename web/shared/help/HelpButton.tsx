@@ -45,7 +45,7 @@ export function HelpButton({ chapter, compact = false, onOpenGuide }: HelpButton
     <>
       <button
         type="button"
-        className={`ve-help-button${compact ? ' ve-help-compact' : ''}`}
+        className={`ve-tool-button${compact ? ' ve-help-compact' : ''}`}
         title="Help: watch how it works (F1)"
         aria-label="Help"
         onClick={() => setOpen(true)}

@@ -33,7 +33,7 @@ export function ProblemReportButton({
     <>
       <button
         type="button"
-        className={`ve-report-button ve-report-${variant}`}
+        className={`ve-tool-button ve-report-button ve-report-${variant}`}
         title={label}
         aria-label={variant === 'icon' ? label : undefined}
         disabled={taking}
