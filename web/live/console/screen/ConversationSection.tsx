@@ -1,5 +1,5 @@
 import { Send } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 
 import type { AnswerRecord, RecordId, TranscriptLine } from '../../session/sessionRecords';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
@@ -49,7 +49,8 @@ export function ConversationSection({
     fromBottom.current = null;
   }, [shown]);
 
-  useEffect(() => {
+  // Before the first paint, so the "earlier lines" control above is out of view from the start.
+  useLayoutEffect(() => {
     const element = body.current;
     if (element) element.scrollTop = element.scrollHeight;
   }, [count]);
