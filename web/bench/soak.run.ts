@@ -36,6 +36,8 @@ import { findAssistant, startService } from '../e2e/web/service';
 const MINUTES = Number(process.env.VELMO_SOAK_MINUTES ?? 0);
 const PORT = Number(process.env.VELMO_SOAK_PORT ?? 8765);
 const PAIR_EVERY_MS = 20_000;
+// VELMO_SOAK_QUIET=1 plays nothing: what listening alone costs, with no utterance, upload or line.
+const QUIET = process.env.VELMO_SOAK_QUIET === '1';
 
 const PAIRS = [
   ['What is your greatest strength?', 'I keep services running and I explain what I change.'],
@@ -69,14 +71,16 @@ function processTree(root: number): { pid: number; name: string }[] {
   return found;
 }
 
-/** Private memory (clean and dirty) of a process in kB, 0 once it has ended. */
+/**
+ * Private memory of a process in kB, 0 once it has ended: the pages it alone has written. Its
+ * private clean pages are left out: they are pages of its libraries that no other process maps
+ * at that moment, so they come and go by tens of MB as other WebKit programs on the machine start
+ * and end, and the system can drop them at any time.
+ */
 function privateKb(pid: number): number {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return [...rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)].reduce(
-      (sum, m) => sum + Number(m[1]),
-      0,
-    );
+    return Number(/^Private_Dirty:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
   } catch {
     return 0;
   }
@@ -166,21 +170,24 @@ it.skipIf(!MINUTES)(
         };
       };
       log(
-        '| minute | velmo kB lowest (highest) | web process kB | network process kB | velmo-assistant kB | chunks system / mic (sound received of wall time) | lines played / posted / held |',
+        '| minute | velmo kB lowest (highest) | web process kB | network process kB | velmo-assistant kB | chunks system / mic (sound received of wall time) | lines played / posted / held | elements in the page |',
       );
-      log('|---|---|---|---|---|---|---|');
+      log('|---|---|---|---|---|---|---|---|');
+      // Read once a second, so each minute's lowest reading is the floor between collections.
+      const reader = setInterval(() => readings.push(readMemory()), 1000);
       while (Date.now() - start < MINUTES * 60_000) {
         const pairStart = Date.now();
         const [asked, answered] = spoken[played % spoken.length];
-        await playIntoCall(asked);
-        await wait(3000);
-        await playIntoMicrophone(answered);
-        played += 1;
-        readings.push(readMemory());
+        if (!QUIET) {
+          await playIntoCall(asked);
+          await wait(3000);
+          await playIntoMicrophone(answered);
+          played += 1;
+        }
         if (Date.now() >= nextSample) {
           const minute = Math.round((Date.now() - start) / 60_000);
           // WebKit's script heap swings by tens of MB between collections: each figure is the
-          // lowest of the minute's readings (one after every pair), the highest beside it.
+          // lowest of the minute's readings, the highest beside it.
           const span = (key: keyof Memory) => {
             const values = readings.map((r) => r[key]);
             return { low: Math.min(...values), high: Math.max(...values) };
@@ -191,6 +198,7 @@ it.skipIf(!MINUTES)(
           const assistant = span('assistant');
           readings.length = 0;
           const counts = await app.run<Counts>('return window.__velmoSoak;');
+          const elements = await app.run<number>("return document.getElementsByTagName('*').length;");
           // Seconds of sound received against the seconds since the source's first chunk (which
           // already held half a second).
           const heard = (source: string) =>
@@ -205,12 +213,13 @@ it.skipIf(!MINUTES)(
           });
           const shown = (m: { low: number; high: number }) => `${m.low} (${m.high})`;
           log(
-            `| ${minute} | ${shown(velmo)} | ${shown(web)} | ${shown(network)} | ${shown(assistant)} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} |`,
+            `| ${minute} | ${shown(velmo)} | ${shown(web)} | ${shown(network)} | ${shown(assistant)} | ${counts.chunks.system ?? 0} / ${counts.chunks.mic ?? 0} (${heard('system')} / ${heard('mic')}) | ${played * 2} / ${counts.posted} (${counts.postFailed} failed) / ${held} | ${elements} |`,
           );
           nextSample += 60_000;
         }
         await wait(Math.max(0, PAIR_EVERY_MS - (Date.now() - pairStart)));
       }
+      clearInterval(reader);
       await (await button(app, 'Stop listening')).click();
       await until(async () => (await liveStatus(app)) === 'Not listening', 'listening to stop');
       await wait(5000);

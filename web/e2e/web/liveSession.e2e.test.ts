@@ -117,4 +117,38 @@ describe.skipIf(skip)('the live session console in Chromium against velmo-assist
     expect(found).toEqual([]);
     await context.close();
   });
+
+  it('draws the newest 40 lines of a long conversation, and earlier ones above the line in view when scrolled up', async () => {
+    const id = await newSession(app.service, 'A long interview');
+    const login = await fetch(`${app.service.origin}/api/v1/auth/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: app.service.email, password: app.service.password }),
+    });
+    const { tokens } = (await login.json()) as { tokens: { access_token: string } };
+    for (let n = 1; n <= 70; n += 1) {
+      const posted = await fetch(`${app.service.origin}/api/v1/velmo/console/sessions/${id}/transcript`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.access_token}` },
+        body: JSON.stringify({ speaker: 'user', text: `Line number ${n} of the talk.`, answer: 'auto' }),
+      });
+      expect(posted.status).toBeLessThan(300);
+    }
+    const context = await app.browser.newContext({ baseURL: app.service.origin });
+    const page = await context.newPage();
+    await signInThroughConnectPage(page, app.service);
+    await page.goto(`/session/${id}`);
+    const rows = page.locator('.ve-live-row');
+    await rows.getByText('Line number 70 of the talk.').waitFor();
+    expect(await rows.count()).toBe(40);
+
+    // Scrolled to the top, the remaining 30 come in above and line 31 stays where it was.
+    const body = page.locator('.ve-live-conversation .ve-live-section-body');
+    const line31 = rows.getByText('Line number 31 of the talk.');
+    const before = (await line31.boundingBox())!.y + (await body.evaluate((e) => e.scrollTop));
+    await body.evaluate((e) => (e.scrollTop = 0));
+    await expect.poll(() => rows.count()).toBe(70);
+    await expect.poll(async () => (await line31.boundingBox())!.y).toBeCloseTo(before, -1);
+    await context.close();
+  });
 });

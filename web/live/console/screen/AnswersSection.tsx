@@ -3,6 +3,10 @@ import { memo } from 'react';
 
 import { AnswerCard as Card } from '../../answers/AnswerCard';
 import type { AnswerRecord } from '../../session/sessionRecords';
+import { useListWindow } from './useListWindow';
+
+/** Earlier answers drawn at a time; more come in when scrolled to. */
+export const ANSWERS_AT_ONCE = 10;
 
 // Cards redraw only when their answer changes, not with every tick of the clock.
 const AnswerCard = memo(Card);
@@ -17,6 +21,7 @@ export interface AnswersSectionProps {
 
 export function AnswersSection({ answers, autoAnswerOn, hidden, onPairPhone }: AnswersSectionProps) {
   const [latest, ...earlier] = answers;
+  const { shown, left, more, edge } = useListWindow(earlier.length, ANSWERS_AT_ONCE);
   return (
     <section className="ve-live-section ve-live-answers" aria-label="Answers" hidden={hidden}>
       <div className="ve-live-section-head">
@@ -38,9 +43,14 @@ export function AnswersSection({ answers, autoAnswerOn, hidden, onPairPhone }: A
             {earlier.length > 0 && (
               <>
                 <div className="ve-live-divider">Earlier answers</div>
-                {earlier.map((answer) => (
+                {earlier.slice(0, shown).map((answer) => (
                   <AnswerCard key={String(answer.id)} answer={answer} />
                 ))}
+                {left > 0 && (
+                  <button type="button" className="ve-live-earlier" ref={edge} onClick={more}>
+                    Show {Math.min(ANSWERS_AT_ONCE, left)} earlier answers
+                  </button>
+                )}
               </>
             )}
           </>

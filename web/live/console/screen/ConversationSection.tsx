@@ -1,8 +1,12 @@
 import { Send } from 'lucide-react';
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 
 import type { AnswerRecord, RecordId, TranscriptLine } from '../../session/sessionRecords';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
+import { useListWindow } from './useListWindow';
+
+/** Lines drawn at a time; older ones come in this many at once when scrolled to. */
+export const LINES_AT_ONCE = 40;
 
 export interface ConversationSectionProps {
   lines: TranscriptLine[];
@@ -33,7 +37,20 @@ export function ConversationSection({
   const questions = lines.filter((line) => line.is_question).length;
   const answer = useCallback((line: TranscriptLine) => void requestAnswer(line), [requestAnswer]);
 
-  useEffect(() => {
+  // Earlier lines go in above the ones being read: the view keeps its distance from the bottom.
+  const fromBottom = useRef<number | null>(null);
+  const { shown, left, more, edge } = useListWindow(count, LINES_AT_ONCE, () => {
+    const element = body.current;
+    if (element) fromBottom.current = element.scrollHeight - element.scrollTop;
+  });
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (element && fromBottom.current !== null) element.scrollTop = element.scrollHeight - fromBottom.current;
+    fromBottom.current = null;
+  }, [shown]);
+
+  // Before the first paint, so the "earlier lines" control above is out of view from the start.
+  useLayoutEffect(() => {
     const element = body.current;
     if (element) element.scrollTop = element.scrollHeight;
   }, [count]);
@@ -54,17 +71,24 @@ export function ConversationSection({
             or type a question below.
           </p>
         ) : (
-          <ol className="ve-live-rows">
-            {lines.map((line) => (
-              <TranscriptRow
-                key={String(line.id)}
-                line={line}
-                answerable={line.speaker === 'interviewer' && !ended && !hasAnswer(line, answers)}
-                answering={answeringLine !== null && String(answeringLine) === String(line.id)}
-                onAnswer={answer}
-              />
-            ))}
-          </ol>
+          <>
+            {left > 0 && (
+              <button type="button" className="ve-live-earlier" ref={edge} onClick={more}>
+                Show {Math.min(LINES_AT_ONCE, left)} earlier lines
+              </button>
+            )}
+            <ol className="ve-live-rows">
+              {lines.slice(count - shown).map((line) => (
+                <TranscriptRow
+                  key={String(line.id)}
+                  line={line}
+                  answerable={line.speaker === 'interviewer' && !ended && !hasAnswer(line, answers)}
+                  answering={answeringLine !== null && String(answeringLine) === String(line.id)}
+                  onAnswer={answer}
+                />
+              ))}
+            </ol>
+          </>
         )}
       </div>
       <form
