@@ -353,18 +353,23 @@ TEST_F(GtkShellTest, ATooltipGoesWithItsWindow) {
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(panel)), &x, &y);
     // The pointer rests on the titled button, through the X server, as the user's would. On a busy
     // machine the page may not be laid out at the first move, so the pointer comes back until the
-    // tooltip shows.
+    // tooltip shows; each rest lasts three seconds, well past the tooltip's half-second delay and
+    // the web process's answer, so that a slow answer is not cut off by the next move.
     const std::string move = "xdotool mousemove 1100 700 sleep 0.2 mousemove " + std::to_string(x + 60) +
                              " " + std::to_string(y + 320) + " sleep 0.1 mousemove " +
                              std::to_string(x + 62) + " " + std::to_string(y + 322);
-    int polls = 0;
-    ASSERT_TRUE(spin_until([&] {
-      if (visible_tooltips() > 0) return true;
-      if (polls++ % 250 == 0) {
-        EXPECT_EQ(std::system(move.c_str()), 0);
-      }
-      return false;
-    })) << "no tooltip appeared";
+    auto next_move = std::chrono::steady_clock::now();
+    ASSERT_TRUE(spin_until(
+        [&] {
+          if (visible_tooltips() > 0) return true;
+          if (std::chrono::steady_clock::now() >= next_move) {
+            EXPECT_EQ(std::system(move.c_str()), 0);
+            next_move = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          }
+          return false;
+        },
+        std::chrono::seconds(30)))
+        << "no tooltip appeared";
     if (by_command) {
       ASSERT_TRUE(run_js(main_, "return await window.velmoShell.invoke('close_panel');").ok);
     } else {
