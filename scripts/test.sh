@@ -38,6 +38,16 @@ behind_part() {
   echo "$status" >"$behind/$name.status"
   return "$status"
 }
+# Once the tests are done nothing is left to make way for: the background job goes back to normal
+# priority (it would otherwise wait behind every other program on a shared machine).
+behind_to_front() {
+  local pid
+  for pid in $(pgrep -g "$behind_pid"); do
+    chrt --all-tasks --other -p 0 "$pid" >/dev/null 2>&1 || true
+    renice -n 0 -p "$pid" >/dev/null 2>&1 || true
+    ionice -c 2 -n 4 -p "$pid" >/dev/null 2>&1 || true
+  done
+}
 # Shows a part's output once it has finished and fails as it did.
 behind_result() {
   local name=$1
@@ -108,6 +118,7 @@ step "The Debian package: installed, started from its desktop entry, removed"
 scripts/package-test.sh "$build"
 
 step "Static analysis of the native code (clang-tidy)"
+behind_to_front
 behind_result clang-tidy
 
 if $sanitize; then
