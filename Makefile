@@ -3,6 +3,12 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
 CMAKE_FLAGS ?=
+# CI builds a fresh clone once and debugs nothing in it: line tables only (-g1) instead of full
+# debug information, which keeps file and line in every backtrace and compiles a quarter faster.
+# Same optimisation and the same warnings as a developer's build.
+ifeq ($(CI),true)
+CMAKE_FLAGS += "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+endif
 
 .PHONY: run test setup build format guide-media package
 
