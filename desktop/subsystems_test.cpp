@@ -10,17 +10,23 @@
 namespace velmo::desktop {
 namespace {
 
-TEST(Subsystems, ClosingTheMainWindowStopsEveryCaptureWhileThePanelStaysOpen) {
+// The program's parts wired to stand-ins for the windows and the sound system.
+class SubsystemsTest : public ::testing::Test {
+ protected:
   shell::testing::FakeWindowShell windows;
   shell::testing::RecordingEmitter events;
   audio::AudioState state;
   audio::testing::FakeHost host;
+  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
+  const shell::CommandTable table = register_commands(parts);
+
+  auto call(const char* name, const shell::Json& args) const { return table.find(name)->body(args); }
+};
+
+TEST_F(SubsystemsTest, ClosingTheMainWindowStopsEveryCaptureWhileThePanelStaysOpen) {
   host.devices = {audio::Device{"builtin", "Built-in Microphone", true, false}};
   host.default_input = host.devices[0];
   host.input_configs = {{"builtin", {48000, 1, "F32"}}};
-  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
-  const shell::CommandTable table = register_commands(parts);
-  const auto call = [&](const char* name, const shell::Json& args) { return table.find(name)->body(args); };
 
   ASSERT_TRUE(open_main_window(parts));
   ASSERT_TRUE(call("open_panel", {{"sessionId", "s1"}}));
@@ -34,32 +40,20 @@ TEST(Subsystems, ClosingTheMainWindowStopsEveryCaptureWhileThePanelStaysOpen) {
   EXPECT_TRUE(windows.has_window("panel"));
 }
 
-TEST(Subsystems, ClosingThePanelLeavesTheCapturesRunning) {
-  shell::testing::FakeWindowShell windows;
-  shell::testing::RecordingEmitter events;
-  audio::AudioState state;
-  audio::testing::FakeHost host;
-  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
-  const shell::CommandTable table = register_commands(parts);
+TEST_F(SubsystemsTest, ClosingThePanelLeavesTheCapturesRunning) {
   ASSERT_TRUE(open_main_window(parts));
-  ASSERT_TRUE(table.find("start_system_audio")->body(shell::Json::object()));
-  ASSERT_TRUE(table.find("open_panel")->body({{"sessionId", "s1"}}));
-  ASSERT_TRUE(table.find("close_panel")->body(shell::Json::object()));
+  ASSERT_TRUE(call("start_system_audio", shell::Json::object()));
+  ASSERT_TRUE(call("open_panel", {{"sessionId", "s1"}}));
+  ASSERT_TRUE(call("close_panel", shell::Json::object()));
   EXPECT_EQ(state.sources(), std::vector<std::string>{"system"});
   state.stop_source(std::nullopt);
   EXPECT_TRUE(host.wait_released(1));
 }
 
 // Starting Velmo again while it runs.
-TEST(Subsystems, ASecondStartBringsTheMainWindowForwardOrOpensItAgainBesideThePanel) {
-  shell::testing::FakeWindowShell windows;
-  shell::testing::RecordingEmitter events;
-  audio::AudioState state;
-  audio::testing::FakeHost host;
-  const Subsystems parts{.windows = windows, .events = events, .audio_state = &state, .audio_host = &host};
-  const shell::CommandTable table = register_commands(parts);
+TEST_F(SubsystemsTest, ASecondStartBringsTheMainWindowForwardOrOpensItAgainBesideThePanel) {
   ASSERT_TRUE(open_main_window(parts));
-  ASSERT_TRUE(table.find("open_panel")->body({{"sessionId", "s1"}}));
+  ASSERT_TRUE(call("open_panel", {{"sessionId", "s1"}}));
   windows.calls.clear();
 
   ASSERT_TRUE(present_main_window(parts));
@@ -70,7 +64,7 @@ TEST(Subsystems, ASecondStartBringsTheMainWindowForwardOrOpensItAgainBesideThePa
   ASSERT_TRUE(windows.destroy("main"));
   ASSERT_TRUE(present_main_window(parts));
   ASSERT_TRUE(windows.has_window("main"));
-  ASSERT_TRUE(table.find("start_system_audio")->body(shell::Json::object()));
+  ASSERT_TRUE(call("start_system_audio", shell::Json::object()));
   ASSERT_TRUE(windows.destroy("main"));
   EXPECT_TRUE(state.sources().empty());
   EXPECT_TRUE(host.wait_released(1));
