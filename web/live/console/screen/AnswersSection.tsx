@@ -3,7 +3,7 @@ import { memo } from 'react';
 
 import { AnswerCard as Card } from '../../answers/AnswerCard';
 import type { AnswerRecord } from '../../session/sessionRecords';
-import { useListWindow } from './useListWindow';
+import { earlierText, useListWindow } from './useListWindow';
 
 /** Earlier answers drawn at a time; more come in when scrolled to. */
 export const ANSWERS_AT_ONCE = 10;
@@ -48,7 +48,7 @@ export function AnswersSection({ answers, autoAnswerOn, hidden, onPairPhone }: A
                 ))}
                 {left > 0 && (
                   <button type="button" className="ve-live-earlier" ref={edge} onClick={more}>
-                    Show {Math.min(ANSWERS_AT_ONCE, left)} earlier answers
+                    {earlierText(left, ANSWERS_AT_ONCE, 'answer')}
                   </button>
                 )}
               </>

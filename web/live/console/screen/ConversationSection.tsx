@@ -3,7 +3,7 @@ import { useCallback, useLayoutEffect, useRef } from 'react';
 
 import type { AnswerRecord, RecordId, TranscriptLine } from '../../session/sessionRecords';
 import { hasAnswer, TranscriptRow } from './TranscriptRow';
-import { useListWindow } from './useListWindow';
+import { earlierText, useListWindow } from './useListWindow';
 
 /** Lines drawn at a time; older ones come in this many at once when scrolled to. */
 export const LINES_AT_ONCE = 40;
@@ -74,7 +74,7 @@ export function ConversationSection({
           <>
             {left > 0 && (
               <button type="button" className="ve-live-earlier" ref={edge} onClick={more}>
-                Show {Math.min(LINES_AT_ONCE, left)} earlier lines
+                {earlierText(left, LINES_AT_ONCE, 'line')}
               </button>
             )}
             <ol className="ve-live-rows">

@@ -54,10 +54,13 @@ describe('a long interview draws only its newest rows', () => {
     expect(shownLines().at(-1)).toBe('line 101');
   });
 
-  it('shows a short conversation whole, with nothing to ask for', () => {
-    render(conversation(lines(12)));
+  it('shows a short conversation whole, with nothing to ask for, and one line more as one earlier line', () => {
+    const view = render(conversation(lines(12)));
     expect(shownLines()).toHaveLength(12);
     expect(screen.queryByRole('button', { name: /earlier lines/ })).toBeNull();
+    view.rerender(conversation(lines(41)));
+    fireEvent.click(screen.getByRole('button', { name: 'Show 1 earlier line' }));
+    expect(shownLines()).toHaveLength(41);
   });
 
   it('draws the latest answer and ten earlier ones, the rest as they are scrolled to', () => {

@@ -53,3 +53,9 @@ export function useListWindow(count: number, step: number, beforeMore?: () => vo
   const drawn = Math.min(shown, count);
   return { shown: drawn, left: count - drawn, more, edge };
 }
+
+/** The "show earlier" control's text: "Show 40 earlier lines", "Show 1 earlier line". */
+export function earlierText(left: number, step: number, item: string): string {
+  const next = Math.min(step, left);
+  return `Show ${next} earlier ${item}${next === 1 ? '' : 's'}`;
+}
