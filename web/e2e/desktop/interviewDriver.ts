@@ -11,7 +11,16 @@ import { join } from 'node:path';
 import { By, until as webUntil } from 'selenium-webdriver';
 import { afterAll, beforeAll } from 'vitest';
 
-import { findAssistant, newSession, type RunningService, startService, webDir } from '../web/service';
+import {
+  apiToken,
+  findAssistant,
+  newSession,
+  type RunningService,
+  startService,
+  webDir,
+} from '../web/service';
+
+export { apiToken };
 import {
   appMissing,
   button,
@@ -380,17 +389,6 @@ export function regionText(app: DesktopSession, name: string): Promise<string> {
     const region = document.querySelector('section[aria-label="${name}"]');
     return region ? region.innerText : '';
   `);
-}
-
-/** Signs in to the service's API as the demo account. */
-export async function apiToken(service: RunningService): Promise<string> {
-  const login = await fetch(`${service.origin}/api/v1/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: service.email, password: service.password }),
-  });
-  const { tokens } = (await login.json()) as { tokens: { access_token: string } };
-  return tokens.access_token;
 }
 
 export interface SessionSeen {

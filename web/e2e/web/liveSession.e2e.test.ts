@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { skipWhenMissing } from '../missingParts';
 import {
+  apiToken,
   newSession,
   signInThroughConnectPage,
   startWebApp,
@@ -120,16 +121,11 @@ describe.skipIf(skip)('the live session console in Chromium against velmo-assist
 
   it('draws the newest 40 lines of a long conversation, and earlier ones above the line in view when scrolled up', async () => {
     const id = await newSession(app.service, 'A long interview');
-    const login = await fetch(`${app.service.origin}/api/v1/auth/login`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ email: app.service.email, password: app.service.password }),
-    });
-    const { tokens } = (await login.json()) as { tokens: { access_token: string } };
+    const token = await apiToken(app.service);
     for (let n = 1; n <= 70; n += 1) {
       const posted = await fetch(`${app.service.origin}/api/v1/velmo/console/sessions/${id}/transcript`, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.access_token}` },
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
         body: JSON.stringify({ speaker: 'user', text: `Line number ${n} of the talk.`, answer: 'auto' }),
       });
       expect(posted.status).toBeLessThan(300);

@@ -148,17 +148,22 @@ export function startService(
   });
 }
 
-/** A new interview session of the demo account, made through the service's own API. */
-export async function newSession(service: RunningService, title: string): Promise<string> {
+/** Signs in to the service's API as the demo account. */
+export async function apiToken(service: RunningService): Promise<string> {
   const login = await fetch(`${service.origin}/api/v1/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ email: service.email, password: service.password }),
   });
   const { tokens } = (await login.json()) as { tokens: { access_token: string } };
+  return tokens.access_token;
+}
+
+/** A new interview session of the demo account, made through the service's own API. */
+export async function newSession(service: RunningService, title: string): Promise<string> {
   const created = await fetch(`${service.origin}/api/v1/velmo/console/sessions`, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.access_token}` },
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${await apiToken(service)}` },
     body: JSON.stringify({ title, mode: 'non-coding', language: 'en', client: 'web' }),
   });
   if (created.status !== 201) throw new Error(`The service did not create a session (${created.status}).`);
