@@ -7,6 +7,8 @@
 #include "assistant/json_text.h"
 #include "assistant/library_index.h"
 #include "assistant/sessions.h"
+#include "assistant/speech/prompt_words.h"
+#include "assistant/speech/speech_model.h"
 #include "assistant/speech/transcriber.h"
 #include "assistant/text_extract.h"
 #include "assistant/transcription_queue.h"
@@ -235,11 +237,35 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
   send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});
 }
 
+json speech_model_json() {
+  const auto status = speech_model_status();
+  const char* state = status.state == ModelState::Ready         ? "ready"
+                      : status.state == ModelState::Downloading ? "downloading"
+                      : status.state == ModelState::Failed      ? "failed"
+                                                                : "missing";
+  return {{"state", state},
+          {"percent", status.percent},
+          {"sentence", status.sentence},
+          {"heard", heard_languages()},
+          {"supported", supported_languages()}};
+}
+
 // The transcription, made on the transcription queue's threads; nothing when the queue refused
-// it (the reply has been sent).
+// it or the speech model is not there yet (the reply has been sent: 429 or 503, both to be
+// tried again).
 std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int64_t user_id,
                                                           const TranscribeRequest& request,
                                                           httplib::Response& res) {
+  if (language_detail(request.language).empty() && !speech_model_status().ready()) {
+    auto model = speech_model_json();
+    const std::string sentence = model["sentence"].get<std::string>();
+    res.set_header("Retry-After", "5");
+    const bool downloading = model["state"] == "downloading";
+    send_json(res, 503,
+              {{"detail", downloading ? sentence + ". Velmo writes down what was said once it is there." : sentence},
+               {"model", model}});
+    return std::nullopt;
+  }
   std::optional<Result<Transcription>> heard;
   auto queued = ctx.transcriptions.run(user_id, [&] { heard = transcribe(request); });
   if (!queued) {
@@ -265,6 +291,10 @@ void transcribe_audio(Context& ctx, const httplib::Request& req, httplib::Respon
       audio->content_type.empty() ? std::string_view(audio->filename) : audio->content_type;
   request.language = session->language;
   if (voice) request.voice_sample = voice->content;
+  const std::string prompt = ctx.store.with([&](Db& db) {
+    return speech_prompt(session->role, session->company, cv_text(db, session->user_id, session->cv_id));
+  });
+  request.prompt = prompt;
   auto heard = queued_transcription(ctx, session->user_id, request, res);
   if (!heard) return;
   if (!*heard) return send_error(res, 422, heard->error());
@@ -404,6 +434,10 @@ void add_session_routes(Router& server, Context& ctx) {
   post("/extend", extend_session);
   post("/close", close_session);
 
+  server.Get("/api/v1/velmo/speech-model", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    if (!require_user(ctx, req, res)) return;
+    send_json(res, 200, speech_model_json());
+  });
   server.Post(
       "/api/v1/velmo/console/sound-test", [&ctx](const httplib::Request& req, httplib::Response& res) {
         auto user = require_user(ctx, req, res);
@@ -422,8 +456,8 @@ void add_session_routes(Router& server, Context& ctx) {
         auto heard = queued_transcription(ctx, *user, request, res);
         if (!heard) return;
         if (!*heard) return send_error(res, 422, heard->error());
-        json reply = {{"text", heard->value().text}, {"languages", json::array()}};
-        for (auto code : kTranscribedLanguages) reply["languages"].push_back(code);
+        json reply = {
+            {"text", heard->value().text}, {"languages", heard_languages()}, {"supported", supported_languages()}};
         if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
         send_json(res, 200, reply);
       });

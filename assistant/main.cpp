@@ -24,6 +24,7 @@
 #include "assistant/lan_address.h"
 #include "assistant/options.h"
 #include "assistant/reports.h"
+#include "assistant/speech/speech_model.h"
 #include "assistant/text_extract.h"
 #include "common/program_path.h"
 
@@ -100,6 +101,32 @@ std::function<velmo::Status(bool)> lan_switch(const va::Options& options, va::As
   };
 }
 
+// The speech model comes from the Hugging Face hub (or HF_ENDPOINT) once, into the models folder.
+void set_up_models(const va::Options& options) {
+  va::use_model_downloads(
+      std::make_shared<va::ModelDownloads>(options.models_dir, va::hub_endpoint_from_environment()));
+}
+
+int download_models(const va::Options& options) {
+  set_up_models(options);
+  const auto& spec = va::speech_model_spec();
+  auto downloads = va::model_downloads();
+  downloads->start(spec);
+  int shown = -1;
+  for (;;) {
+    auto progress = va::wait_for(*downloads, spec, std::chrono::milliseconds(500));
+    if (progress.state == va::ModelState::Failed) return fail(progress.error);
+    if (progress.state == va::ModelState::Ready) break;
+    if (progress.percent() != shown && progress.state == va::ModelState::Downloading) {
+      shown = progress.percent();
+      std::cout << "velmo-assistant: " << downloads->sentence(spec) << std::endl;
+    }
+  }
+  std::cout << "velmo-assistant: the speech model " << spec.repo << " is in "
+            << downloads->file_path(spec, "").string() << std::endl;
+  return 0;
+}
+
 int serve(va::Store& store, const va::Options& options, const va::DemoAccount& demo,
           std::optional<bool>& restart_lan) {
   // SIGINT and SIGTERM are taken by one thread that stops the server; the others never see them.
@@ -121,6 +148,9 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
   va::AssistantServer* running = nullptr;
   int bound_port = 0;
   config.restart_with_lan = lan_switch(options, running, bound_port, restart_lan);
+  set_up_models(options);
+  // At the first start the model is fetched now, not at the first utterance of an interview.
+  va::speech_model_status();
   va::AssistantServer server(store, config);
   auto port = server.bind(options.host, options.port);
   if (!port) return fail(port.error());
@@ -181,6 +211,7 @@ int run(int argc, char** argv, std::optional<bool>& restart_lan) {
   }
   if (options.value().action == va::Action::ReadPdf)
     return va::read_pdf_for_helper(options.value().pdf_file, std::cout);
+  if (options.value().action == va::Action::DownloadModels) return download_models(options.value());
   // Uploaded and imported PDFs are read by this same program in a helper process of its own.
   std::error_code no_link;
   if (auto self = std::filesystem::read_symlink("/proc/self/exe", no_link); !no_link)

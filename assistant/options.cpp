@@ -65,6 +65,9 @@ std::string usage() {
          "  --import-cv FILE       import a CV (text, Markdown, PDF or Word) as the primary CV of\n"
          "                         the demo account, or of --user EMAIL\n"
          "  --list-reports         print the problem reports and save their pictures\n"
+         "  --models-dir DIR       where the speech model is kept (default: $VELMO_MODELS_DIR, else\n"
+         "                         models in the data folder)\n"
+         "  --download-models      download the speech model into the models folder and end\n"
          "  --llm-url URL          ask a language model you run for answers: an OpenAI-compatible\n"
          "                         chat endpoint over http, such as http://127.0.0.1:8080/v1\n"
          "                         (llama.cpp) or http://127.0.0.1:11434/v1 (Ollama); off by default\n"
@@ -102,6 +105,10 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
         return fail("--port needs a number from 0 to 65535.");
     } else if (arg == "--data-dir") {
       if (!value(options.data_dir)) return fail("--data-dir needs a folder.");
+    } else if (arg == "--models-dir") {
+      if (!value(options.models_dir)) return fail("--models-dir needs a folder.");
+    } else if (arg == "--download-models") {
+      options.action = Action::DownloadModels;
     } else if (arg == "--web-root") {
       if (!value(options.web_root)) return fail("--web-root needs a folder.");
     } else if (arg == "--guide-media") {
@@ -149,6 +156,10 @@ Result<Options> parse_options(const std::vector<std::string>& args, const char* 
     }
   }
   if (options.data_dir.empty()) options.data_dir = default_data_dir(environment);
+  if (options.models_dir.empty()) {
+    const char* shared = environment("VELMO_MODELS_DIR");
+    options.models_dir = shared && *shared ? std::string(shared) : options.data_dir + "/models";
+  }
   return Result<Options>::ok(options);
 }
 
@@ -177,7 +188,7 @@ std::string default_guide_media(const std::filesystem::path& program) {
 
 std::vector<std::string> with_lan(const std::vector<std::string>& args, bool lan) {
   static const std::vector<std::string> kTakeValues = {
-      "--host",           "--port",         "--data-dir",    "--web-root",   "--guide-media",
+      "--host",           "--port",         "--data-dir",    "--web-root",   "--guide-media", "--models-dir",
       "--access-minutes", "--allow-origin", "--add-user",    "--user",       "--import-cv",
       "--llm-url",        "--llm-model",    "--llm-seconds", "--lan-address"};
   std::vector<std::string> out;

@@ -8,13 +8,14 @@
 
 namespace velmo::assistant {
 
-enum class Action { Serve, AddUser, ImportCv, ListReports, ReadPdf, Help, Version };
+enum class Action { Serve, AddUser, ImportCv, ListReports, ReadPdf, DownloadModels, Help, Version };
 
 struct Options {
   Action action = Action::Serve;
   std::string host = "127.0.0.1";
   int port = 8765;
   std::string data_dir;     // filled with the default when not given
+  std::string models_dir;   // filled with data_dir/models when not given
   std::string web_root;     // empty when not given: see default_web_root
   std::string guide_media;  // empty when not given: see default_guide_media
   int access_minutes = 15;

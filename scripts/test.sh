@@ -72,9 +72,11 @@ step() {
   printf '\n== %s (%s)\n' "$*" "$(date +%T)"
 }
 sanitizer_build() {
+  # The sanitizer build's tests hear with the speech model the main build downloaded.
   # -O1 and line tables only (-g1): the address sanitizer's own advice for speed, and each report
   # still names file and line. Every check of both sanitizers stays; the build takes 40 % less.
   cmake -S . -B "$root/build-sanitize" -DVELMO_SANITIZE=ON -DVELMO_BUILD_WEB=OFF -DVELMO_WERROR=ON \
+    "-DVELMO_MODELS_DIR=$build/models" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
   cmake --build "$root/build-sanitize" -j "$jobs" --target unit_tests
 }
@@ -89,6 +91,11 @@ set -m
 ) &
 behind_pid=$!
 set +m
+
+# Every service the tests start shares one download of the speech model.
+export VELMO_MODELS_DIR="$build/models"
+step "The speech model (downloaded once into the build folder)"
+"$build/assistant/velmo-assistant" --data-dir "$build/models-data" --download-models | tail -n 1
 
 step "Formatting and lint"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror

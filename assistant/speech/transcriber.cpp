@@ -6,25 +6,39 @@
 #include <optional>
 
 #include "assistant/speech/ffmpeg_decoder.h"
-#include "assistant/speech/recogniser.h"
+#include "assistant/speech/speech_model.h"
 #include "assistant/speech/voice_match.h"
 #include "assistant/speech/wav.h"
+#include "assistant/speech/whisper/recognise.h"
 
 namespace velmo::assistant {
 namespace {
 
-// A pause between words at least this long may be a change of speaker.
+// A pause at least this long may be a change of speaker.
 constexpr double kStretchGapSeconds = 0.3;
-// Loudest 10 ms frame below about -44 dBFS: nobody spoke. The recogniser is not asked, because
-// on near-silence it tends to hear words that were never said.
+// Loudest 10 ms frame below about -44 dBFS: nobody spoke. The model is not asked, because on
+// near-silence it tends to write words that were never said.
 constexpr double kSilenceRms = 200.0;
+// After the peak is brought to 90 % of full scale, a 10 ms frame this loud may hold speech.
+constexpr double kVoicedRms = 600.0;
+// Less voiced sound than this in all is a click or a knock, not a word.
+constexpr double kLeastVoicedSeconds = 0.15;
+// The model's own doubt: it thinks nobody spoke and is unsure of what it wrote, or it is very
+// unsure whatever it thinks (noise, music).
+constexpr double kNoSpeech = 0.6;
+constexpr double kDoubtfulLogprob = -1.0;
+constexpr double kInventedLogprob = -1.2;
+constexpr std::size_t kFrame = 160;
+
+double frame_rms(const std::vector<std::int16_t>& samples, std::size_t at) {
+  double sum = 0;
+  for (std::size_t i = at; i < at + kFrame; ++i) sum += double(samples[i]) * samples[i];
+  return std::sqrt(sum / kFrame);
+}
 
 bool is_silent(const std::vector<std::int16_t>& samples) {
-  constexpr std::size_t kFrame = 160;
   for (std::size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
-    double sum = 0;
-    for (std::size_t i = at; i < at + kFrame; ++i) sum += double(samples[i]) * samples[i];
-    if (std::sqrt(sum / kFrame) >= kSilenceRms) return false;
+    if (frame_rms(samples, at) >= kSilenceRms) return false;
   }
   return true;
 }
@@ -38,20 +52,24 @@ void normalise_peak(std::vector<std::int16_t>& samples) {
 }
 
 struct Stretch {
-  std::vector<RecognisedWord> words;
+  double start = 0, end = 0;
   std::optional<bool> is_user;
 };
 
-std::vector<Stretch> group_into_stretches(std::vector<RecognisedWord> words) {
-  std::vector<Stretch> stretches;
-  for (auto& w : words) {
-    if (stretches.empty() ||
-        w.start_seconds - stretches.back().words.back().end_seconds >= kStretchGapSeconds) {
-      stretches.emplace_back();
-    }
-    stretches.back().words.push_back(std::move(w));
+// Voiced stretches, split where the sound stays quiet for kStretchGapSeconds or more.
+std::vector<Stretch> voiced_stretches(const std::vector<std::int16_t>& samples, double& voiced_seconds) {
+  std::vector<Stretch> out;
+  voiced_seconds = 0;
+  for (std::size_t at = 0; at + kFrame <= samples.size(); at += kFrame) {
+    if (frame_rms(samples, at) < kVoicedRms) continue;
+    const double t = double(at) / kRecogniserRate;
+    voiced_seconds += double(kFrame) / kRecogniserRate;
+    if (out.empty() || t - out.back().end >= kStretchGapSeconds)
+      out.push_back({t, t + double(kFrame) / kRecogniserRate, std::nullopt});
+    else
+      out.back().end = t + double(kFrame) / kRecogniserRate;
   }
-  return stretches;
+  return out;
 }
 
 std::span<const std::int16_t> samples_between(const std::vector<std::int16_t>& samples, double from,
@@ -68,8 +86,7 @@ std::span<const std::int16_t> samples_between(const std::vector<std::int16_t>& s
 void label_speakers(std::vector<Stretch>& stretches, const std::vector<std::int16_t>& samples,
                     const VoiceProfile& sample) {
   for (auto& s : stretches) {
-    const auto profile =
-        voice_profile(samples_between(samples, s.words.front().start_seconds, s.words.back().end_seconds));
+    const auto profile = voice_profile(samples_between(samples, s.start, s.end));
     if (profile.usable()) s.is_user = voice_distance(profile, sample) < kSameSpeakerDistance;
   }
   const bool any =
@@ -96,24 +113,74 @@ void label_speakers(std::vector<Stretch>& stretches, const std::vector<std::int1
   }
 }
 
-std::string join_words(const std::vector<RecognisedWord>& words) {
-  std::string text;
-  for (const auto& w : words) {
-    if (!text.empty()) text += ' ';
-    text += w.word;
+// Consecutive stretches of one speaker, heard as one piece.
+std::vector<Stretch> runs_of_one_speaker(const std::vector<Stretch>& stretches) {
+  std::vector<Stretch> runs;
+  for (const auto& s : stretches) {
+    if (!runs.empty() && runs.back().is_user == s.is_user)
+      runs.back().end = s.end;
+    else
+      runs.push_back(s);
   }
-  return text;
+  return runs;
+}
+
+// What the model writes for sounds that are not words: "[Music]", "(applause)", "♪".
+bool only_sound_marks(const std::string& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '[' || c == '(') {
+      ++depth;
+    } else if (c == ']' || c == ')') {
+      depth = std::max(0, depth - 1);
+    } else if (depth == 0) {
+      if (text.compare(i, 3, "\u266a") == 0 || text.compare(i, 3, "\u266b") == 0) {
+        i += 2;
+      } else if (std::isalnum(c) || c >= 0x80) {
+        return false;  // a letter or digit, of any script
+      }
+    }
+  }
+  return true;
+}
+
+bool invented(const whisper::Heard& h) {
+  if (h.text.empty() || only_sound_marks(h.text)) return true;
+  if (h.no_speech > kNoSpeech && h.mean_logprob < kDoubtfulLogprob) return true;
+  return h.mean_logprob < kInventedLogprob;
+}
+
+Result<std::string> hear(const std::vector<std::int16_t>& samples, double from, double to,
+                         const TranscribeRequest& request, const SpeechEngine& engine, std::string& language) {
+  // A little of the quiet around the stretch is kept, so the first and last sounds are whole.
+  const auto piece = samples_between(samples, from - 0.2, to + 0.2);
+  std::vector<float> audio(piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) audio[i] = float(piece[i]) / 32768.0f;
+  whisper::RecogniseOptions options;
+  options.language = base_language(request.language);
+  options.prompt = std::string(request.prompt);
+  auto heard = whisper::recognise(*engine.model, engine.tokenizer, audio, options);
+  if (heard.looped) {
+    // A model that repeats itself has lost its place; once more without the prompt, which is
+    // what it most often repeats.
+    options.prompt.clear();
+    heard = whisper::recognise(*engine.model, engine.tokenizer, audio, options);
+  }
+  if (invented(heard)) return Result<std::string>::ok({});
+  language = heard.language;
+  return Result<std::string>::ok(heard.text);
 }
 
 }  // namespace
 
-bool is_english(std::string_view language) {
-  std::string code;
-  for (char c : language) {
-    if (!std::isspace(static_cast<unsigned char>(c)))
-      code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return code.empty() || code == "en" || code.rfind("en-", 0) == 0 || code.rfind("en_", 0) == 0;
+std::string language_detail(std::string_view language) {
+  const std::string code = base_language(language);
+  const auto& codes = supported_languages();
+  if (std::find(codes.begin(), codes.end(), code) != codes.end()) return {};
+  return "The speech model cannot write down the interview's language (" + code +
+         "), so spoken lines are not shown. Type the interviewer's questions into the box, or choose English as the "
+         "interview language.";
 }
 
 Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio,
@@ -145,24 +212,19 @@ Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio,
 Result<Transcription> transcribe(const TranscribeRequest& request) {
   using R = Result<Transcription>;
   Transcription out;
-  if (!is_english(request.language)) {
-    out.detail =
-        "Only English is recognised by this local service. Set the interview language to English, or type "
-        "the "
-        "question instead.";
-    return R::ok(std::move(out));
-  }
+  out.detail = language_detail(request.language);
+  if (!out.detail.empty()) return R::ok(std::move(out));
   auto decoded = decode_to_16k_mono(request.audio, request.content_type);
   if (!decoded) return R::fail(decoded.error());
   auto& samples = decoded.value();
   out.duration_seconds = double(samples.size()) / kRecogniserRate;
   if (is_silent(samples)) return R::ok(std::move(out));
   normalise_peak(samples);
-
-  auto words = recognise_english(samples);
-  if (!words) return R::fail(words.error());
-  if (words.value().empty()) return R::ok(std::move(out));
-  auto stretches = group_into_stretches(std::move(words).value());
+  double voiced = 0;
+  auto stretches = voiced_stretches(samples, voiced);
+  if (voiced < kLeastVoicedSeconds) return R::ok(std::move(out));
+  auto engine = speech_engine();
+  if (!engine) return R::fail(engine.error());
 
   // A voice sample that cannot be read only costs the split into speakers; the words still count.
   if (!request.voice_sample.empty()) {
@@ -173,18 +235,22 @@ Result<Transcription> transcribe(const TranscribeRequest& request) {
     }
   }
 
-  for (auto& s : stretches) {
+  for (const auto& run : runs_of_one_speaker(stretches)) {
+    std::string language;
+    auto text = hear(samples, run.start, run.end, request, *engine.value(), language);
+    if (!text) return R::fail(text.error());
+    if (text.value().empty()) continue;
     const std::string speaker =
-        !s.is_user ? "" : std::string(*s.is_user ? kSpeakerUser : kSpeakerInterviewer);
-    const std::string text = join_words(s.words);
+        !run.is_user ? "" : std::string(*run.is_user ? kSpeakerUser : kSpeakerInterviewer);
     if (!out.segments.empty() && out.segments.back().speaker == speaker) {
-      out.segments.back().text += ' ' + text;
-      out.segments.back().end_seconds = s.words.back().end_seconds;
+      out.segments.back().text += ' ' + text.value();
+      out.segments.back().end_seconds = run.end;
     } else {
-      out.segments.push_back({speaker, text, s.words.front().start_seconds, s.words.back().end_seconds});
+      out.segments.push_back({speaker, text.value(), run.start, run.end});
     }
     if (!out.text.empty()) out.text += ' ';
-    out.text += text;
+    out.text += text.value();
+    if (out.language.empty()) out.language = language;
   }
   return R::ok(std::move(out));
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Speech to text for the assistant service: WAV from the desktop app or WebM/Ogg from a
-// browser's recorder in, English words out (PocketSphinx with its US English model). With the
-// user's voice sample the words are split into stretches said by the user and by the
-// interviewer.
+// browser's recorder in, cased and punctuated text out, in the interview's language or in
+// English, whichever was spoken (Whisper, see speech_model.h). With the user's voice sample the
+// speech is split into stretches said by the user and by the interviewer.
 //
-// Thread safety: transcribe() may be called from any number of threads. The recogniser is
-// loaded once per process, on first use, and calls take turns on it.
+// Thread safety: transcribe() may be called from any number of threads; they share one loaded
+// model.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,9 +31,10 @@ struct TranscriptSegment {
 struct Transcription {
   std::string text;  // every segment's words joined by single spaces; empty when nothing was heard
   std::vector<TranscriptSegment> segments;  // in spoken order; empty when text is empty
-  // A sentence for the user when the audio could be read but not recognised (a language other
-  // than English); empty otherwise. Text is then empty: this is an answer, not a failure.
+  // A sentence for the user when the audio could be read but not written down (a language the
+  // model cannot write); empty otherwise. Text is then empty: this is an answer, not a failure.
   std::string detail;
+  std::string language;  // the code the text was written in; empty when nothing was heard
   double duration_seconds = 0;  // length of the audio that was decoded
 };
 
@@ -42,10 +43,12 @@ struct TranscribeRequest {
   std::string_view content_type;     // the upload's type or file name ("audio/wav", "mic.webm"); may be empty
   std::string_view language = "en";  // interview language code; empty counts as "en"
   std::string_view voice_sample;     // the user's voice as WAV bytes; empty when there is none
+  std::string_view prompt;           // words likely to be said: the role, the company, technical terms
 };
 
 // Fails (with the sentence to show) when the audio is empty, cannot be decoded or the
-// recogniser cannot be loaded. Silence gives an empty text, not a failure.
+// model is not there (still downloading, or it cannot be loaded). Silence, hum, clicks and
+// music give an empty text, not a failure.
 Result<Transcription> transcribe(const TranscribeRequest& request);
 
 // --- Pieces the transcriber is made of, for the service's sound test, tests and benchmarks ---
@@ -56,10 +59,7 @@ inline constexpr int kRecogniserRate = 16000;
 // and rate) read directly, or from anything else through the `ffmpeg` command.
 Result<std::vector<std::int16_t>> decode_to_16k_mono(std::string_view audio, std::string_view content_type);
 
-// True when the language code stands for English ("en", "en-GB", "EN_us"; empty counts too).
-bool is_english(std::string_view language);
-
-// The language codes transcribe() understands, for clients that warn before an interview.
-inline constexpr std::string_view kTranscribedLanguages[] = {"en"};
+// The sentence for a language the model cannot write down; empty for one it can.
+std::string language_detail(std::string_view language);
 
 }  // namespace velmo::assistant

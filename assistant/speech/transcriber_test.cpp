@@ -12,8 +12,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace velmo::assistant::testing;
 
-// espeak-ng's Klatt voice is the one PocketSphinx hears best; the female voice is clearly a
-// different speaker for the voice-sample tests.
+// Two clearly different espeak-ng voices, for the voice-sample tests.
 constexpr const char* kMale = "en-us+klatt2";
 constexpr const char* kFemale = "en-us+f3";
 
@@ -28,10 +27,16 @@ const std::vector<Spoken> kSentences = {
 };
 
 Transcription must_transcribe(const std::string& audio, std::string_view type = "audio/wav",
-                              std::string_view voice = {}) {
-  auto result = transcribe({audio, type, "en", voice});
+                              std::string_view voice = {}, std::string_view language = "en") {
+  auto result = transcribe({audio, type, language, voice, {}});
   EXPECT_TRUE(result) << result.error();
   return result ? result.value() : Transcription{};
+}
+
+// The model writes cased, punctuated text; key words are looked for in lower case.
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 TEST(Transcribe, HearsKnownSentencesInEveryContainer) {
@@ -45,7 +50,7 @@ TEST(Transcribe, HearsKnownSentencesInEveryContainer) {
          {std::pair{wav, "audio/wav"}, {webm, "audio/webm;codecs=opus"}, {ogg, ""}}) {
       SCOPED_TRACE(std::string(s.text) + " as " + type);
       const auto t = must_transcribe(audio, type);
-      for (const auto& key : s.key_words) EXPECT_THAT(t.text, HasSubstr(key));
+      for (const auto& key : s.key_words) EXPECT_THAT(lower(t.text), HasSubstr(key));
       ASSERT_EQ(t.segments.size(), 1u);  // no voice sample: one stretch, speaker unknown
       EXPECT_EQ(t.segments[0].speaker, "");
       EXPECT_EQ(t.segments[0].text, t.text);
@@ -60,15 +65,15 @@ TEST(Transcribe, HearsSpeechAtTheChunkRatesTheAppSends) {
   for (int rate : {14700, 48000}) {
     SCOPED_TRACE(rate);
     const auto t = must_transcribe(spoken_wav(kMale, kSentences[1].text, rate));
-    EXPECT_THAT(t.text, HasSubstr("nice today"));
+    EXPECT_THAT(lower(t.text), HasSubstr("nice today"));
   }
 }
 
 TEST(Transcribe, SameAudioGivesTheSameWordsWhateverWasHeardBefore) {
-  // One decoder serves every user: nothing of one recording may shape how the next is heard.
+  // One model serves every user: nothing of one recording may shape how the next is heard.
   const std::string wav = spoken_wav(kMale, kSentences[0].text);
   const auto first = must_transcribe(wav);
-  ASSERT_THAT(first.text, HasSubstr("project"));
+  ASSERT_THAT(lower(first.text), HasSubstr("project"));
   // Recordings of another kind in between: a different voice and level, and a loud low hum.
   std::vector<std::int16_t> hum(16000 * 3);
   for (std::size_t i = 0; i < hum.size(); ++i)
@@ -84,31 +89,70 @@ TEST(Transcribe, SameAudioGivesTheSameWordsWhateverWasHeardBefore) {
   }
 }
 
-TEST(Transcribe, SilenceAndHissGiveEmptyText) {
-  std::vector<std::int16_t> hiss(16000 * 2);
-  std::uint32_t seed = 1;
-  for (auto& v : hiss)
-    v = static_cast<std::int16_t>(static_cast<int>((seed = seed * 1664525u + 1013904223u) >> 26) - 32);
-  for (const auto& audio :
-       {pcm16_wav(std::vector<std::int16_t>(16000 * 2, 0), 16000), pcm16_wav(hiss, 16000)}) {
-    const auto t = must_transcribe(audio);
+// Sounds that are not speech, made with a fixed seed: the model must not write anything for
+// them (models of this kind are known to write "Thank you." into silence).
+std::vector<std::int16_t> noise_sound(const std::string& kind) {
+  std::vector<std::int16_t> s(16000 * 3, 0);
+  std::uint32_t seed = 7;
+  auto noise = [&] { return static_cast<double>((seed = seed * 1664525u + 1013904223u) >> 16) / 32768.0 - 1.0; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / 16000;
+    double v = 0;
+    if (kind == "hiss") v = 0.002 * noise();
+    if (kind == "hum") v = 0.3 * std::sin(2 * M_PI * 50 * t) + 0.15 * std::sin(2 * M_PI * 100 * t);
+    if (kind == "keys") v = (i % 3200 < 60) ? 0.8 * noise() : 0.0;  // five key presses a second
+    if (kind == "cough") v = (t > 0.5 && t < 0.8) ? 0.9 * noise() * std::sin(M_PI * (t - 0.5) / 0.3) : 0.0;
+    if (kind == "music") {
+      const double notes[] = {261.6, 329.6, 392.0, 523.3};
+      const double f = notes[static_cast<std::size_t>(t * 2) % 4];
+      v = 0.25 * (std::sin(2 * M_PI * f * t) + 0.5 * std::sin(2 * M_PI * 1.5 * f * t)) * (1 - std::fmod(t * 2, 1.0));
+    }
+    s[i] = static_cast<std::int16_t>(std::clamp(v, -1.0, 1.0) * 32767);
+  }
+  return s;
+}
+
+TEST(Transcribe, SilenceAndNoiseGiveNoWords) {
+  for (const char* kind : {"silence", "hiss", "hum", "keys", "cough", "music"}) {
+    SCOPED_TRACE(kind);
+    const auto t = must_transcribe(pcm16_wav(noise_sound(kind), 16000));
     EXPECT_THAT(t.text, IsEmpty());
     EXPECT_THAT(t.segments, IsEmpty());
     EXPECT_THAT(t.detail, IsEmpty());
-    EXPECT_NEAR(t.duration_seconds, 2.0, 0.01);
+    EXPECT_NEAR(t.duration_seconds, 3.0, 0.01);
   }
 }
 
-TEST(Transcribe, OtherLanguagesAnswerEmptyWithTheReason) {
-  const std::string wav = spoken_wav(kMale, kSentences[0].text);
-  for (const char* language : {"de", "fr", "zh"}) {
-    auto result = transcribe({wav, "audio/wav", language, {}});
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_THAT(result.value().text, IsEmpty());
-    EXPECT_THAT(result.value().segments, IsEmpty());
-    EXPECT_THAT(result.value().detail, HasSubstr("Only English is recognised by this local service."));
+TEST(Transcribe, HearsTheInterviewLanguageOrEnglish) {
+  struct Case {
+    const char* voice;
+    const char* language;
+    const char* text;
+    std::vector<std::string> key_words;
+    const char* written_in;
+  };
+  const std::vector<Case> cases = {
+      {"de", "de", "Warum möchten Sie bei uns arbeiten", {"warum", "arbeiten"}, "de"},
+      {"es", "es", "¿Cuál es su mayor fortaleza?", {"fortaleza"}, "es"},
+      // An English question in a German interview stays English.
+      {kMale, "de", "tell me about your experience with software projects", {"experience", "project"}, "en"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto t = must_transcribe(spoken_wav(c.voice, c.text), "audio/wav", {}, c.language);
+    for (const auto& key : c.key_words) EXPECT_THAT(lower(t.text), HasSubstr(key));
+    EXPECT_EQ(t.language, c.written_in);
+    EXPECT_THAT(t.detail, IsEmpty());
   }
-  EXPECT_TRUE(transcribe({wav, "audio/wav", "en-GB", {}}).value().detail.empty());
+}
+
+TEST(Transcribe, LanguagesTheModelCannotWriteAnswerEmptyWithTheReason) {
+  const std::string wav = spoken_wav(kMale, kSentences[0].text);
+  auto result = transcribe({wav, "audio/wav", "tlh", {}, {}});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(result.value().text, IsEmpty());
+  EXPECT_THAT(result.value().detail, HasSubstr("cannot write down the interview's language (tlh)"));
+  for (const char* code : {"", "en", "en-GB", "DE", "pt_BR", "ja"}) EXPECT_THAT(language_detail(code), IsEmpty()) << code;
 }
 
 TEST(Transcribe, VoiceSampleTellsTheUserFromTheInterviewer) {
@@ -127,16 +171,16 @@ TEST(Transcribe, VoiceSampleTellsTheUserFromTheInterviewer) {
     const auto t = must_transcribe(utterance, "audio/wav", sample);
     ASSERT_EQ(t.segments.size(), 2u) << t.text;
     EXPECT_EQ(t.segments[0].speaker, c.first_speaker);
-    EXPECT_THAT(t.segments[0].text, HasSubstr("biggest project"));
+    EXPECT_THAT(lower(t.segments[0].text), HasSubstr("biggest project"));
     EXPECT_EQ(t.segments[1].speaker, c.second_speaker);
-    EXPECT_THAT(t.segments[1].text, HasSubstr("payment system"));
+    EXPECT_THAT(lower(t.segments[1].text), HasSubstr("payment system"));
     EXPECT_LE(t.segments[0].end_seconds, t.segments[1].start_seconds);
   }
 }
 
 TEST(Transcribe, UnreadableVoiceSampleOnlyCostsTheSplit) {
   const auto t = must_transcribe(spoken_wav(kMale, kSentences[1].text), "audio/wav", "not a wav file");
-  EXPECT_THAT(t.text, HasSubstr("sun is shining"));
+  EXPECT_THAT(lower(t.text), HasSubstr("sun is shining"));
   ASSERT_EQ(t.segments.size(), 1u);
   EXPECT_EQ(t.segments[0].speaker, "");
 }
@@ -155,16 +199,11 @@ TEST(Transcribe, RefusesWhatItCannotReadWithASentence) {
       {std::string("RIFF\x10\0\0\0WAVEjunk", 16), "WAV recording could not be read"},
   };
   for (const auto& c : cases) {
-    auto result = transcribe({c.audio, "audio/webm", "en", {}});
+    auto result = transcribe({c.audio, "audio/webm", "en", {}, {}});
     ASSERT_FALSE(result) << c.says;
     EXPECT_THAT(result.error(), HasSubstr(c.says));
     EXPECT_EQ(result.error().back(), '.');
   }
-}
-
-TEST(IsEnglish, AcceptsEnglishCodesOnly) {
-  for (const char* yes : {"", "en", "EN", "en-GB", "en_US", " en "}) EXPECT_TRUE(is_english(yes)) << yes;
-  for (const char* no : {"de", "eng-x", "fr", "ene", "e"}) EXPECT_FALSE(is_english(no)) << no;
 }
 
 }  // namespace

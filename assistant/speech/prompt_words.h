@@ -1,0 +1,14 @@
+#pragma once
+// The words an interview is likely to hold that a speech model may not know: the role, the
+// company and the technical terms of the CV ("PostgreSQL", "Kubernetes", "C++", "AWS"), as one
+// short line the model is primed with.
+#include <string>
+#include <string_view>
+
+namespace velmo::assistant {
+
+// At most `most_terms` distinct terms, in the order the CV names them.
+std::string speech_prompt(std::string_view role, std::string_view company, std::string_view cv,
+                          std::size_t most_terms = 24);
+
+}  // namespace velmo::assistant
