@@ -28,7 +28,7 @@ struct Fixture {
     webm = testing::converted(wav, "webm");
     voice =
         testing::spoken_wav("en-us+f3", "my name is alex and I have worked as an engineer for many years");
-    transcribe({wav, "audio/wav", "en", {}});  // loads the recogniser
+    transcribe({wav, "audio/wav", "en", {}, {}});  // loads the model
   }
 };
 
@@ -45,7 +45,7 @@ void run(benchmark::State& state, const std::string& audio, std::string_view voi
   }
   std::size_t words = 0;
   for (auto _ : state) {
-    auto t = transcribe({audio, "", "en", voice});
+    auto t = transcribe({audio, "", "en", voice, {}});
     if (!t) {
       state.SkipWithError(t.error().c_str());
       return;

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
 import { useCurrentAuth } from '../service/AuthContext';
+import { useSpeechModel } from '../service/speechModel';
 import { platform } from '../shared/platform';
 import { invokeShell } from '../shell/bridge';
 import './dashboard.css';
@@ -63,6 +64,8 @@ export function DashboardScreen() {
   const [pickedCv, setPickedCv] = useState<string | null>(null);
   const { sessions, documents, cvs, reload } = useDashboardLists(setError);
   const { microphones, callAudioAvailable } = useAudioSetup(desktop);
+  // A browser listens with its own speech recogniser: only the desktop app waits for the model.
+  const speechModel = useSpeechModel(desktop);
 
   const cvId =
     pickedCv !== null && cvs.some((cv) => String(cv.id) === pickedCv) ? pickedCv : firstCvChoice(cvs);
@@ -138,6 +141,7 @@ export function DashboardScreen() {
                   onStart={() => void start()}
                   desktop={desktop}
                   microphones={microphones}
+                  speechModel={speechModel}
                   showError={setError}
                 />
               }

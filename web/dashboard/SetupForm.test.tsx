@@ -4,7 +4,7 @@ import { http, HttpResponse } from 'msw';
 import { describe, expect, it } from 'vitest';
 
 import { resetCaptureHidingForTests } from '../shared/captureHidden';
-import { server } from '../test/server';
+import { READY_MODEL, server, SPEECH_MODEL } from '../test/server';
 import { fakeShell } from '../test/shell';
 import { cv, renderDashboard, SESSIONS, sentTo, serveLists } from './dashboardHarness';
 import { sessionTitle } from './startInterview';
@@ -23,6 +23,22 @@ function serveStart(hold?: Promise<void>) {
 }
 
 const start = () => userEvent.click(screen.getByRole('button', { name: 'Start interview' }));
+
+/** The speech model on its way: `percent` done, or as far as `progress.percent` says at each question. */
+function serveDownload(progress: { percent: number }) {
+  server.use(
+    http.get(SPEECH_MODEL, () =>
+      HttpResponse.json({
+        ...READY_MODEL,
+        state: 'downloading',
+        percent: progress.percent,
+        sentence: `Downloading the speech model: ${progress.percent} %`,
+      }),
+    ),
+  );
+}
+
+const setupForm = () => within(screen.getByRole('form', { name: 'New interview' }));
 
 describe('the set-up form', () => {
   it.each([
@@ -85,6 +101,17 @@ describe('the set-up form', () => {
     await start();
     await screen.findByText('console of 42');
     expect(bodies[0].cv_id).toBe(id);
+  });
+
+  it('leaves the speech model to the sound check, as the browser hears the interview itself', async () => {
+    serveLists();
+    serveDownload({ percent: 45 });
+    await renderDashboard();
+    const card = within(screen.getByRole('region', { name: 'Sound check' }));
+    expect(await card.findByText(/^Downloading the speech model: 45 %\./)).toBeInTheDocument();
+    await userEvent.selectOptions(screen.getByLabelText('Language'), 'Suomi');
+    expect(setupForm().queryByText(/speech model/)).toBeNull();
+    expect(screen.getByLabelText('Language')).not.toHaveAccessibleDescription();
   });
 
   it('without CVs offers the way to add one and sends no CV', async () => {
@@ -174,6 +201,54 @@ describe('the set-up form in the desktop app', () => {
     await start();
     await screen.findByText('console of 42');
     expect(bodies[0].client).toBe('desktop');
+  });
+
+  it('while the speech model downloads, says how far it is beside the start, and still starts', async () => {
+    desktop();
+    serveLists();
+    const bodies = serveStart();
+    const progress = { percent: 45 };
+    serveDownload(progress);
+    await renderDashboard();
+    expect(
+      await setupForm().findByText(
+        'Downloading the speech model: 45 %. You can start the interview now: typed questions are answered at once, and what Velmo hears is written down once the model is there.',
+      ),
+    ).toBeInTheDocument();
+    progress.percent = 60;
+    expect(
+      await setupForm().findByText(/^Downloading the speech model: 60 %\./, {}, { timeout: 4000 }),
+    ).toBeInTheDocument();
+    expect(setupForm().getByRole('progressbar', { name: 'Speech model download' })).toHaveAttribute(
+      'value',
+      '60',
+    );
+    await start();
+    expect(await screen.findByText('console of 42')).toBeInTheDocument();
+    expect(bodies).toHaveLength(1);
+  });
+
+  it('says under the language how well Velmo hears it', async () => {
+    desktop();
+    serveLists();
+    await renderDashboard();
+    const language = screen.getByLabelText('Language');
+    for (const [name, note] of [
+      [
+        'Suomi',
+        "Velmo cannot write down Finnish. Type the interviewer's questions into the box, or choose English as the interview language.",
+      ],
+      [
+        '日本語',
+        'Velmo hears Japanese less reliably than English. Check the lines it writes, and type a question it missed.',
+      ],
+      ['Deutsch', ''],
+      ['English', ''],
+    ]) {
+      await userEvent.selectOptions(language, name);
+      if (note) await waitFor(() => expect(language).toHaveAccessibleDescription(note));
+      else expect(language).not.toHaveAccessibleDescription();
+    }
   });
 
   it('turns the capture-hidden switch back and says why when the app refuses', async () => {

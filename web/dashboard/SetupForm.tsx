@@ -1,9 +1,12 @@
 import { type FormEvent } from 'react';
 
 import { SITE_ORIGIN } from '../config';
+import type { SpeechModel } from '../service/speechModel';
 import { CaptureHiddenSwitch } from '../shared/CaptureHiddenSwitch';
 import { INTERVIEW_LANGUAGES } from '../shared/languages';
 import { OutsideLink } from '../shared/OutsideLink';
+import { SpeechModelNote } from '../shared/speechModel/SpeechModelNote';
+import { languageNotice } from '../shared/speechModel/speechModelTexts';
 import type { CvRecord } from './dashboardTypes';
 import { MicrophoneChoice, type Microphones } from './MicrophoneChoice';
 import { type InterviewSetup, sessionTitle } from './startInterview';
@@ -31,8 +34,13 @@ interface SetupFormProps {
   /** Inside the desktop app: the capture-hidden switch and the microphone choice. */
   desktop: boolean;
   microphones: Microphones | null;
+  /** The service's speech model, where it writes down what is heard (the desktop app); else null. */
+  speechModel: SpeechModel | null;
   showError: (text: string) => void;
 }
+
+const MODEL_MEANWHILE =
+  'You can start the interview now: typed questions are answered at once, and what Velmo hears is written down once the model is there.';
 
 const Optional = () => <span className="ve-dash-optional">Optional</span>;
 
@@ -45,8 +53,10 @@ export function SetupForm({
   onStart,
   desktop,
   microphones,
+  speechModel,
   showError,
 }: SetupFormProps) {
+  const languageWarning = languageNotice(setup.language, speechModel);
   const onSubmit = (event: FormEvent) => {
     event.preventDefault();
     onStart();
@@ -128,6 +138,7 @@ export function SetupForm({
             <select
               id="ni-language"
               value={setup.language}
+              aria-describedby={languageWarning ? 'ni-language-note' : undefined}
               onChange={(e) => change({ language: e.target.value })}
             >
               {INTERVIEW_LANGUAGES.map(({ code, name }) => (
@@ -136,6 +147,11 @@ export function SetupForm({
                 </option>
               ))}
             </select>
+            {languageWarning && (
+              <p id="ni-language-note" className="ve-language-note">
+                {languageWarning}
+              </p>
+            )}
           </div>
           <div className="ve-dash-field">
             <label htmlFor="ni-title">
@@ -188,6 +204,7 @@ export function SetupForm({
       </fieldset>
 
       <div className="ve-dash-start">
+        <SpeechModelNote model={speechModel} meanwhile={MODEL_MEANWHILE} className="ve-dash-model" />
         <button type="submit" className="ve-button ve-button-large" disabled={busy}>
           {busy ? 'Starting…' : 'Start interview'}
         </button>

@@ -192,6 +192,11 @@ const ROWS: Row[] = [
   },
   {
     method: 'GET',
+    pattern: /^\/api\/speech-model$/,
+    build: () => ({ method: 'GET', path: `${SERVICE_PREFIX}/speech-model` }),
+  },
+  {
+    method: 'GET',
     pattern: /^\/api\/network$/,
     build: () => ({ method: 'GET', path: `${SERVICE_PREFIX}/network` }),
   },

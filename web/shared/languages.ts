@@ -51,3 +51,21 @@ export function languageName(code: string | null | undefined): string {
   if (!code) return '';
   return INTERVIEW_LANGUAGES.find((language) => language.code === code)?.name ?? code.toUpperCase();
 }
+
+/** A language's name in English ("de" is "German"), as the sentences of the app name it. */
+export function languageNameInEnglish(code: string): string {
+  try {
+    return new Intl.DisplayNames(['en'], { type: 'language' }).of(code) ?? code;
+  } catch {
+    return code;
+  }
+}
+
+/** Whether `code` ("en", "en-GB") is one of `languages`. */
+export function understands(languages: readonly string[], code: string): boolean {
+  const wanted = (code || 'en').trim().toLowerCase().replace('_', '-');
+  return languages.some((known) => {
+    const base = known.toLowerCase();
+    return wanted === base || wanted.startsWith(`${base}-`);
+  });
+}

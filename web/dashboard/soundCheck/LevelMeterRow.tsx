@@ -7,10 +7,12 @@ export interface LevelMeterRowProps {
   level: number;
   /** What the service heard; absent until a check has heard this source. */
   heard?: string;
+  /** The service's sentence when it wrote no words, said in place of "No words heard". */
+  detail?: string;
 }
 
 /** One source's meter: its label, whether it hears sound, the level bar, and what Velmo heard. */
-export function LevelMeterRow({ label, level, heard }: LevelMeterRowProps) {
+export function LevelMeterRow({ label, level, heard, detail }: LevelMeterRowProps) {
   const percent = Math.round(Math.max(0, Math.min(1, level)) * 100);
   return (
     <div className="ve-sound-meter" role="group" aria-label={label}>
@@ -32,7 +34,7 @@ export function LevelMeterRow({ label, level, heard }: LevelMeterRowProps) {
         (heard ? (
           <p className="ve-sound-heard">Velmo heard: “{heard}”</p>
         ) : (
-          <p className="ve-sound-heard ve-sound-muted">{NO_WORDS}</p>
+          <p className="ve-sound-heard ve-sound-muted">{detail || NO_WORDS}</p>
         ))}
     </div>
   );

@@ -1,8 +1,11 @@
 import { fireEvent, screen } from '@testing-library/react';
+import { http, HttpResponse } from 'msw';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { VOICE_SAMPLE_KEY } from '../../shared/audio/voiceSample';
+import { READY_MODEL, server, SPEECH_MODEL } from '../../test/server';
 import {
+  advance,
   browserMicrophone,
   eventually,
   handTimers,
@@ -77,5 +80,65 @@ describe('the sound check in a browser', () => {
     expect(microphone.close).toHaveBeenCalled();
     await timeline()(12_000);
     expect(service.received).toHaveLength(0);
+  });
+});
+
+describe('the sound check and the speech model', () => {
+  const DETAIL =
+    "Velmo cannot write down Finnish. Type the interviewer's questions into the box, or choose English as the interview language.";
+
+  it('says how far the download is, follows it, and tells why a check meanwhile heard nothing', async () => {
+    const model = { state: 'downloading', percent: 45 };
+    server.use(
+      http.get(SPEECH_MODEL, () =>
+        HttpResponse.json({
+          ...READY_MODEL,
+          ...model,
+          sentence: model.state === 'ready' ? '' : `Downloading the speech model: ${model.percent} %`,
+        }),
+      ),
+    );
+    browserMicrophone();
+    const refusal = 'Downloading the speech model: 60 %. Velmo writes down what was said once it is there.';
+    soundTestService({
+      'mic.webm': () =>
+        HttpResponse.json(
+          { detail: refusal, model: { ...READY_MODEL, state: 'downloading', percent: 60 } },
+          { status: 503, headers: { 'Retry-After': '5' } },
+        ),
+    });
+    renderCard();
+    const note =
+      'Downloading the speech model: 45 %. The check hears words once it is there; the meters work now.';
+    expect(await eventually(() => screen.getByText(note))).toBeInTheDocument();
+
+    model.percent = 60;
+    await advance(2000);
+    expect(
+      await eventually(() => screen.getByText(/^Downloading the speech model: 60 %\./)),
+    ).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Test' }));
+    await eventually(() => screen.getByRole('button', { name: 'Listening… 10' }));
+    await timeline()(10_000);
+    expect(await eventually(() => screen.getByRole('alert'))).toHaveTextContent(refusal);
+
+    model.state = 'ready';
+    await advance(2000);
+    await eventually(() =>
+      expect(screen.queryByText(/Downloading the speech model: 60 %\. The check/)).toBeNull(),
+    );
+  });
+
+  it("says the service's sentence in place of no words heard", async () => {
+    browserMicrophone();
+    soundTestService({
+      'mic.webm': () => HttpResponse.json({ text: '', detail: DETAIL, languages: ['en'], supported: ['en'] }),
+    });
+    renderCard({ language: 'fi' });
+    fireEvent.click(screen.getByRole('button', { name: 'Test' }));
+    await eventually(() => screen.getByRole('button', { name: 'Listening… 10' }));
+    await timeline()(10_000);
+    expect(await eventually(() => screen.getByText(DETAIL))).toBeInTheDocument();
+    expect(screen.queryByText('No words heard. Check the device and try again.')).toBeNull();
   });
 });

@@ -297,7 +297,7 @@ describe('the sound check in the desktop app', () => {
     const topic = (name: string) =>
       ready.getAllByRole('listitem').find((item) => item.dataset.topic === name);
     expect(topic('echo')).toHaveTextContent(/Check this.*will be heard twice\. Wear headphones/);
-    expect(topic('language')).toHaveTextContent(/understands English, not German/);
+    expect(topic('language')).toHaveTextContent(/^Check this Velmo cannot write down German\./);
     expect(topic('speed')).toHaveTextContent(/^Ready One sentence (of yours|from the call) took \d+\.\d s/);
     await eventually(() => expect(topic('screen')).toHaveTextContent(cannotHide));
     expect(ready.getByRole('img', { name: 'Your screen as a meeting app shares it' })).toHaveAttribute(

@@ -2,6 +2,9 @@ import './soundCheck.css';
 
 import { useEffect, useReducer, useRef } from 'react';
 
+import { useSpeechModel } from '../../service/speechModel';
+import { SpeechModelNote } from '../../shared/speechModel/SpeechModelNote';
+
 import { LevelMeterRow } from './LevelMeterRow';
 import { ReadyCheck } from './ReadyCheck';
 import { soundCheckErrorText } from './soundCheckErrorText';
@@ -10,6 +13,7 @@ import { initialSoundCheckState, soundCheckReducer } from './soundCheckState';
 import {
   CALL_LABEL,
   MIC_LABEL,
+  MODEL_MEANWHILE,
   SUBTITLE_END,
   SUBTITLE_MIC_ONLY,
   SUBTITLE_WITH_CALL,
@@ -33,6 +37,8 @@ export function SoundCheckCard({ language, systemAudio }: SoundCheckCardProps) {
   const [state, dispatch] = useReducer(soundCheckReducer, undefined, initialSoundCheckState);
   const cleanUp = useRef<(() => void) | null>(null);
   const leaving = useRef<AbortController | null>(null);
+  // The check's recordings are written down by the service's speech model, here and in a browser.
+  const speechModel = useSpeechModel();
 
   useEffect(
     () => () => {
@@ -91,9 +97,20 @@ export function SoundCheckCard({ language, systemAudio }: SoundCheckCardProps) {
           {label}
         </button>
       </div>
-      <LevelMeterRow label={MIC_LABEL} level={state.levels.mic} heard={state.heard.mic} />
+      <SpeechModelNote model={speechModel} meanwhile={MODEL_MEANWHILE} />
+      <LevelMeterRow
+        label={MIC_LABEL}
+        level={state.levels.mic}
+        heard={state.heard.mic}
+        detail={state.details.mic}
+      />
       {withCall && (
-        <LevelMeterRow label={CALL_LABEL} level={state.levels.system} heard={state.heard.system} />
+        <LevelMeterRow
+          label={CALL_LABEL}
+          level={state.levels.system}
+          heard={state.heard.system}
+          detail={state.details.system}
+        />
       )}
       {voiceLine && (
         <p className={state.voiceStatus === 'short' ? 've-sound-voice ve-sound-warn' : 've-sound-voice'}>

@@ -104,6 +104,7 @@ export async function browserSoundCheck(settings: CheckSettings, view: CheckView
   const reply = await soundTest(recording, 'mic.webm', settings.language);
   return {
     heard: { mic: reply.text },
+    details: { mic: reply.detail },
     note: '',
     voiceStatus: null,
     measured: {
@@ -112,6 +113,7 @@ export async function browserSoundCheck(settings: CheckSettings, view: CheckView
       marks: [],
       sentence: null,
       languages: reply.languages,
+      supported: reply.supported,
       recogniser: hasSpeechRecogniser(),
     },
   };

@@ -159,6 +159,7 @@ export async function desktopSoundCheck(settings: CheckSettings, view: CheckView
   if (signal.aborted) throw signal.reason;
 
   const heard = { mic: mic?.text ?? '', ...(systemAudio ? { system: call?.text ?? '' } : {}) };
+  const details = { mic: mic?.detail ?? '', ...(systemAudio ? { system: call?.detail ?? '' } : {}) };
   let voiceStatus: VoiceStatus | null = null;
   if (heard.mic) {
     const sample = extractVoiceSample(joined(voiceBlocks), rates.mic);
@@ -168,6 +169,7 @@ export async function desktopSoundCheck(settings: CheckSettings, view: CheckView
 
   return {
     heard,
+    details,
     note: notes.filter(Boolean).join(' '),
     voiceStatus,
     measured: {
@@ -176,6 +178,7 @@ export async function desktopSoundCheck(settings: CheckSettings, view: CheckView
       marks,
       sentence: timing,
       languages: mic?.languages ?? call?.languages ?? null,
+      supported: mic?.supported ?? call?.supported ?? null,
     },
   };
 }

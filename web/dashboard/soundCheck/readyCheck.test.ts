@@ -82,12 +82,36 @@ describe('the ready check lines', () => {
     expect(line('language', {}, 'de')).toEqual({
       topic: 'language',
       tone: 'warn',
-      text: "Velmo's transcription on this computer understands English, not German: it will hear no words of this interview. Set the interview language to English, or type the questions during the interview.",
+      text: "Velmo cannot write down German. Type the interviewer's questions into the box, or choose English as the interview language.",
     });
     expect(line('language', {}, 'en')?.tone).toBe('ok');
     // A service that does not say which languages it knows gets no line rather than a guess.
     expect(line('language', { languages: null }, 'de')).toBeUndefined();
     expect(line('language', { desktop: false, recogniser: false }, 'en')?.tone).toBe('warn');
+  });
+
+  it.each([
+    [
+      'heard well',
+      'de',
+      'ok',
+      "Velmo's transcription on this computer understands German, the language of this interview.",
+    ],
+    [
+      'written down but heard less well',
+      'ja',
+      'warn',
+      'Velmo hears Japanese less reliably than English. Check the lines it writes, and type a question it missed.',
+    ],
+    [
+      'not written down',
+      'fi',
+      'warn',
+      "Velmo cannot write down Finnish. Type the interviewer's questions into the box, or choose English as the interview language.",
+    ],
+  ])('tells of a language %s from what the service hears and writes', (_, language, tone, text) => {
+    const languages = { languages: ['en', 'de'], supported: ['en', 'de', 'ja'] };
+    expect(line('language', languages, language)).toEqual({ topic: 'language', tone, text });
   });
 
   it('gives the time of a sentence from its end to its text, split into the pause and the rest', () => {

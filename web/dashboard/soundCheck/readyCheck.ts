@@ -1,5 +1,9 @@
+import { languageNameInEnglish } from '../../shared/languages';
+import { languageNotice } from '../../shared/speechModel/speechModelTexts';
 import { HEARING_LEVEL } from './soundCheckConstants';
 import type { HeardTexts, LevelMark, Measured } from './soundCheckTypes';
+
+export { understands } from '../../shared/languages';
 
 export type ReadyTopic = 'echo' | 'screen' | 'language' | 'speed';
 export type ReadyTone = 'ok' | 'warn' | 'info';
@@ -62,23 +66,6 @@ export function findEcho(marks: LevelMark[], heard: HeardTexts): EchoFinding | n
   return 'none';
 }
 
-export function languageName(code: string): string {
-  try {
-    return new Intl.DisplayNames(['en'], { type: 'language' }).of(code) ?? code;
-  } catch {
-    return code;
-  }
-}
-
-/** Whether `code` ("en", "en-GB") is one of `languages`. */
-export function understands(languages: string[], code: string): boolean {
-  const wanted = (code || 'en').trim().toLowerCase().replace('_', '-');
-  return languages.some((known) => {
-    const base = known.toLowerCase();
-    return wanted === base || wanted.startsWith(`${base}-`);
-  });
-}
-
 const seconds = (ms: number) => (ms / 1000).toFixed(1);
 
 function echoLine(measured: Measured, heard: HeardTexts): ReadyLine | null {
@@ -107,7 +94,7 @@ function echoLine(measured: Measured, heard: HeardTexts): ReadyLine | null {
 }
 
 function languageLine(measured: Measured, language: string): ReadyLine | null {
-  const name = languageName(language || 'en');
+  const name = languageNameInEnglish(language || 'en');
   if (!measured.desktop) {
     return measured.recogniser
       ? {
@@ -121,20 +108,14 @@ function languageLine(measured: Measured, language: string): ReadyLine | null {
           text: 'This browser has no speech recogniser, so Velmo cannot hear the interview here. Use Chrome or the Velmo desktop app, or type the questions.',
         };
   }
-  const known = measured.languages;
-  if (!known || known.length === 0) return null;
-  if (understands(known, language)) {
-    return {
-      topic: 'language',
-      tone: 'ok',
-      text: `Velmo's transcription on this computer understands ${name}, the language of this interview.`,
-    };
-  }
-  const names = known.map(languageName).join(', ');
+  const heard = measured.languages;
+  if (!heard || heard.length === 0) return null;
+  const warning = languageNotice(language, { heard, supported: measured.supported ?? heard });
+  if (warning) return { topic: 'language', tone: 'warn', text: warning };
   return {
     topic: 'language',
-    tone: 'warn',
-    text: `Velmo's transcription on this computer understands ${names}, not ${name}: it will hear no words of this interview. Set the interview language to ${languageName(known[0])}, or type the questions during the interview.`,
+    tone: 'ok',
+    text: `Velmo's transcription on this computer understands ${name}, the language of this interview.`,
   };
 }
 

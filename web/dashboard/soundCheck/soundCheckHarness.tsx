@@ -1,14 +1,17 @@
 // Test helpers for the sound check: the service's sound test on the mock network, a desktop
 // shell whose "audio-chunk" events the test sends, and a clock the test moves by hand.
-import { act, render } from '@testing-library/react';
+import { render } from '@testing-library/react';
 import { http, HttpResponse } from 'msw';
 import { vi } from 'vitest';
 
 import { pcmOf } from '../../shared/audio/testSignals';
+import { advance } from '../../test/clock';
 import { api, server } from '../../test/server';
 import { fakeShell } from '../../test/shell';
 import { storeTokens } from '../../test/tokens';
 import { SoundCheckCard } from './SoundCheckCard';
+
+export { advance, eventually, handTimers } from '../../test/clock';
 
 export const SOUND_TEST = api('/api/v1/velmo/console/sound-test');
 
@@ -78,16 +81,6 @@ export const chunkOf = (source: string, samples: Float32Array, rate = 16000) => 
   pcm: pcmOf(samples),
 });
 
-/**
- * Time stands still unless the test moves it: the countdown, the meter refresh and the call's
- * quiet time all read the fake clock. The network and the screen's polling keep real timers.
- */
-export function handTimers() {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
-}
-
-export const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
-
 /** Moves the clock to `ms` after the first call (the start of the countdown), one step at a time. */
 export function timeline() {
   let now = 0;
@@ -95,22 +88,6 @@ export function timeline() {
     await advance(ms - now);
     now = ms;
   };
-}
-
-// Testing Library's own waiting ends each turn on a timer of 0 ms, which a faked clock never
-// fires; these tests wait on the real clock instead, which nothing under test reads.
-const realTimeout = globalThis.setTimeout;
-
-/** The value of `check` once it stops throwing, trying for up to five seconds of real time. */
-export async function eventually<T>(check: () => T): Promise<T> {
-  for (let tries = 0; ; tries += 1) {
-    try {
-      return check();
-    } catch (failure) {
-      if (tries >= 500) throw failure;
-    }
-    await act(() => new Promise<void>((done) => realTimeout(done, 10)));
-  }
 }
 
 /**

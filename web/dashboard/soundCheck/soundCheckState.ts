@@ -5,6 +5,8 @@ export interface SoundCheckState {
   running: boolean;
   levels: Levels;
   heard: HeardTexts;
+  /** The service's sentences on recordings it wrote no words of, by source. */
+  details: HeardTexts;
   error: string;
   countdown: number;
   voiceStatus: VoiceStatus;
@@ -29,6 +31,7 @@ export function initialSoundCheckState(): SoundCheckState {
     running: false,
     levels: SILENT,
     heard: {},
+    details: {},
     error: '',
     countdown: 0,
     voiceStatus: hasVoiceSample() ? 'saved' : '',
@@ -40,16 +43,17 @@ export function initialSoundCheckState(): SoundCheckState {
 export function soundCheckReducer(state: SoundCheckState, action: SoundCheckAction): SoundCheckState {
   switch (action.type) {
     case 'started':
-      return { ...state, running: true, error: '', heard: {}, measured: null };
+      return { ...state, running: true, error: '', heard: {}, details: {}, measured: null };
     case 'levelsShown':
       return { ...state, levels: { ...state.levels, ...action.levels } };
     case 'countedDown':
       return { ...state, countdown: action.seconds };
     case 'finished': {
-      const { heard, note, voiceStatus, measured } = action.outcome;
+      const { heard, details = {}, note, voiceStatus, measured } = action.outcome;
       return {
         ...state,
         heard,
+        details,
         error: note,
         voiceStatus: voiceStatus ?? state.voiceStatus,
         measured,

@@ -7,6 +7,7 @@ export const SUBTITLE_END = '. Takes 10 seconds. Free.';
 export const MIC_LABEL = 'Your microphone';
 export const CALL_LABEL = 'The call (interviewer)';
 export const NO_WORDS = 'No words heard. Check the device and try again.';
+export const MODEL_MEANWHILE = 'The check hears words once it is there; the meters work now.';
 
 export const VOICE_LINES: Record<Exclude<VoiceStatus, ''>, string> = {
   short:

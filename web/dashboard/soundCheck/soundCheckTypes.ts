@@ -34,12 +34,16 @@ export interface Measured {
   sentence: SentenceTiming | null;
   /** Whether the browser has a speech recogniser (browser check only). */
   recogniser?: boolean;
-  /** The languages the service's transcription understands; null when it did not say. */
+  /** The languages the service's transcription hears well; null when it did not say. */
   languages: string[] | null;
+  /** Every language it writes down at all; null or absent when it did not say. */
+  supported?: string[] | null;
 }
 
 export interface CheckOutcome {
   heard: HeardTexts;
+  /** The service's sentence on a recording it wrote no words of, by source; absent when it gave none. */
+  details?: HeardTexts;
   /** Notes on what failed along the way; empty when nothing did. */
   note: string;
   /** The voice status this check leads to; null leaves it as it was. */

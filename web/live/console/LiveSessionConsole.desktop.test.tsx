@@ -1,10 +1,10 @@
-import { act, screen, waitFor } from '@testing-library/react';
+import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { resetCaptureHidingForTests } from '../../shared/captureHidden';
-import { sent, server } from '../../test/server';
+import { READY_MODEL, sent, server, SPEECH_MODEL } from '../../test/server';
 import {
   answerRecord,
   bodiesSentTo,
@@ -425,5 +425,94 @@ describe('the desktop controls', () => {
     expect(await screen.findByRole('alert')).toHaveTextContent(cannot);
     expect(screen.queryByRole('switch', { name: 'Hidden from screen share' })).toBeNull();
     expect(screen.getAllByText(cannot)).toHaveLength(2);
+  });
+});
+
+describe('the speech model in the desktop app', () => {
+  const downloading = (percent: number) => ({
+    ...READY_MODEL,
+    state: 'downloading',
+    percent,
+    sentence: `Downloading the speech model: ${percent} %`,
+  });
+
+  it('says how far the download is, holds what was heard for it and writes it down once it is there', async () => {
+    const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });
+    serveSession(openSession());
+    const service = { model: downloading(45) };
+    server.use(
+      http.get(SPEECH_MODEL, () => HttpResponse.json(service.model)),
+      http.post(sessionPath('/transcribe'), () =>
+        service.model.state === 'ready'
+          ? HttpResponse.json({ text: 'What is a mutex?' })
+          : HttpResponse.json(
+              {
+                detail: `${service.model.sentence}. Velmo writes down what was said once it is there.`,
+                model: service.model,
+              },
+              { status: 503, headers: { 'Retry-After': '5' } },
+            ),
+      ),
+    );
+    postedLines();
+    renderConsole();
+    expect(
+      await screen.findByText(
+        'Downloading the speech model: 45 %. Velmo writes down what was said once it is there; typed questions work now.',
+      ),
+    ).toBeInTheDocument();
+
+    await startListening();
+    say(shell, 'mic');
+    expect(
+      await screen.findByText(
+        '1 line waits for the speech model (Downloading the speech model: 45 %). Velmo writes it down once it is there.',
+      ),
+    ).toBeInTheDocument();
+    // The waiting line says the model's state itself, and follows it.
+    expect(screen.queryByText(/typed questions work now/)).toBeNull();
+    service.model = downloading(80);
+    expect(
+      await screen.findByText(
+        /^1 line waits for the speech model \(Downloading the speech model: 80 %\)/,
+        {},
+        { timeout: 4000 },
+      ),
+    ).toBeInTheDocument();
+
+    service.model = { ...READY_MODEL };
+    expect(await screen.findByText('What is a mutex?', {}, { timeout: 4000 })).toBeInTheDocument();
+    await waitFor(() => expect(screen.queryByText(/speech model/)).toBeNull(), { timeout: 4000 });
+  });
+
+  it.each([
+    [
+      'Japanese',
+      'ja',
+      'Velmo hears Japanese less reliably than English. Check the lines it writes, and type a question it missed.',
+    ],
+    [
+      'Finnish',
+      'fi',
+      "Velmo cannot write down Finnish. Type the interviewer's questions into the box, or choose English as the interview language.",
+    ],
+  ])('says once, by the conversation, what an interview in %s means', async (_, language, note) => {
+    desktopShell();
+    serveSession(openSession({ language }));
+    renderConsole();
+    const conversation = within(await screen.findByRole('region', { name: 'Conversation' }));
+    expect(await conversation.findByRole('note')).toHaveTextContent(note);
+    expect(screen.getAllByText(note)).toHaveLength(1);
+  });
+
+  it('shows the sentence a transcription brings along', async () => {
+    const shell = desktopShell({ audio_setup: () => ({ system_audio: false }) });
+    serveSession(openSession());
+    const detail = 'The recording was cut off. Move closer to the microphone.';
+    transcribeReplies({ text: '', detail });
+    renderConsole();
+    await startListening();
+    say(shell, 'mic');
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(detail));
   });
 });

@@ -1,6 +1,9 @@
 import { useCallback, useState } from 'react';
 import { useParams } from 'react-router-dom';
 
+import { useSpeechModel } from '../../service/speechModel';
+import { languageNotice } from '../../shared/speechModel/speechModelTexts';
+
 import { formatClock } from './formatClock';
 import { useAnswerToPanel } from './hooks/useAnswerToPanel';
 import { useEndAndExtend } from './hooks/useEndAndExtend';
@@ -66,6 +69,9 @@ export function LiveSessionConsole() {
   });
   const layout = useWindowLayout();
   const narrow = layout !== 'wide';
+  // A browser listens with its own speech recogniser; the desktop app's recordings need the model.
+  const speechModel = useSpeechModel(platform.desktop);
+  const waitingFor = listening.waiting.model && (speechModel ?? listening.waiting.model);
 
   if (!session) {
     return <div className="ve-live-opening">{loadError || 'Opening your interview…'}</div>;
@@ -124,7 +130,9 @@ export function LiveSessionConsole() {
       <Banners
         meetings={listening.listening || ended ? [] : meetings}
         notice={notice}
-        waiting={listening.waiting}
+        waiting={listening.waiting.count}
+        waitingFor={waitingFor}
+        speechModel={speechModel}
         onCloseNotice={() => setNotice('')}
       />
       {narrow && (
@@ -145,6 +153,7 @@ export function LiveSessionConsole() {
           typedQuestion={questions.typedQuestion}
           onTypedQuestion={questions.setTypedQuestion}
           onSubmitQuestion={questions.submitTypedQuestion}
+          languageNote={languageNotice(session.language || 'en', speechModel)}
           hidden={narrow && activeTab !== 'conversation'}
         />
         <AnswersSection

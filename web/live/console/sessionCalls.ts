@@ -1,4 +1,5 @@
 import type { SessionRecord } from '../../service/sessionFields';
+import { acceptSpeechModel, speechModelOf } from '../../service/speechModel';
 import { ServiceError } from '../../service/ServiceError';
 import { serviceRequest } from '../../service/serviceRequest';
 import { sessionPath } from '../session/fetchSession';
@@ -48,13 +49,40 @@ export function segmentsOf(reply: unknown, speaker: string): Segment[] {
   return [{ speaker, text: typeof record.text === 'string' ? record.text : '' }];
 }
 
-export async function transcribe(id: string, wav: Blob, speaker: string, voice?: Blob | null) {
+export interface Transcription {
+  segments: Segment[];
+  /** The service's sentence for the user about this utterance; empty when it had none. */
+  detail: string;
+}
+
+export async function transcribe(
+  id: string,
+  wav: Blob,
+  speaker: string,
+  voice?: Blob | null,
+): Promise<Transcription> {
   const form = new FormData();
   form.append('audio', wav, 'speech.wav');
   form.append('sessionId', id);
   if (voice) form.append('voice', voice, 'voice.wav');
-  const reply = await serviceRequest<unknown>('/api/transcribe', { method: 'POST', form });
-  return segmentsOf(reply, speaker);
+  let reply: unknown;
+  try {
+    reply = await serviceRequest<unknown>('/api/transcribe', { method: 'POST', form });
+  } catch (failure) {
+    // Turned away while the speech model is on its way: the console shows how far it is.
+    acceptSpeechModel(speechModelOf(failure));
+    throw failure;
+  }
+  const detail = (reply as { detail?: unknown } | null)?.detail;
+  return { segments: segmentsOf(reply, speaker), detail: typeof detail === 'string' ? detail.trim() : '' };
+}
+
+/** A transcription's segments; its sentence for the user, when it has one, goes to `tell`. */
+export function segmentsTelling(tell: (text: string) => void) {
+  return ({ segments, detail }: Transcription): Segment[] => {
+    if (detail) tell(detail);
+    return segments;
+  };
 }
 
 /** Posts one transcript line; `key`, sent as its client id, makes a repeat of the post harmless. */

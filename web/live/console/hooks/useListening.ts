@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeShell } from '../../../shell/bridge';
 import type { EarlyTranscription, ListeningLevels, Speaker } from '../../audio/listeningPipeline';
 import type { Listening, LivePlatform } from '../platform/livePlatform';
-import { type AnswerMode, failureText, transcribe } from '../sessionCalls';
+import { type AnswerMode, failureText, segmentsTelling, transcribe } from '../sessionCalls';
 import { useOutbox } from './useOutbox';
 import type { SessionDispatch } from './useSessionState';
 
@@ -95,8 +95,9 @@ export function useListening({
 
   // Best effort beside the outbox: a failure only means the utterance is transcribed once closed.
   const transcribeEarly = useCallback(
-    (wav: Blob, speaker: Speaker, voice?: Blob) => transcribe(id, wav, speaker, voice),
-    [id],
+    (wav: Blob, speaker: Speaker, voice?: Blob) =>
+      transcribe(id, wav, speaker, voice).then(segmentsTelling(setNotice)),
+    [id, setNotice],
   );
 
   const startListening = async () => {
@@ -145,7 +146,7 @@ export function useListening({
     toggleListening,
     stopListening,
     postTranscriptLine,
-    /** Lines waiting for the connection. */
+    /** Lines waiting for the connection or the speech model. */
     waiting,
     /** Sends what waits now; resolves once nothing waits, or after `ms`. */
     lastWordsWithin: useCallback((ms: number) => outboxOf().sendWithin(ms), [outboxOf]),

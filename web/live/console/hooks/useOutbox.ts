@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import type { SpeechModel } from '../../../service/speechModel';
 import type { ActionReply } from '../../session/sessionReply';
 import { Outbox } from '../outbox/Outbox';
 import { outboxKey } from '../outbox/outboxStorage';
-import { failureText, postLine, transcribe } from '../sessionCalls';
+import { failureText, postLine, segmentsTelling, transcribe } from '../sessionCalls';
 import type { SessionDispatch } from './useSessionState';
 
 interface OutboxInputs {
@@ -14,9 +15,20 @@ interface OutboxInputs {
   onLineRefusedAsOver: () => void;
 }
 
-/** The console's outbox: what is heard or typed goes through it, in order, and waits out a lost connection. */
+/** What waits in the outbox, and the speech model it waits for (null: the connection). */
+export interface Waiting {
+  count: number;
+  model: SpeechModel | null;
+}
+
+const NOTHING_WAITS: Waiting = { count: 0, model: null };
+
+/**
+ * The console's outbox: what is heard or typed goes through it, in order, and waits out a lost
+ * connection or a speech model still on its way.
+ */
 export function useOutbox({ id, dispatch, setNotice, onLineRefusedAsOver }: OutboxInputs) {
-  const [waiting, setWaiting] = useState(0);
+  const [waiting, setWaiting] = useState<Waiting>(NOTHING_WAITS);
   const outbox = useRef<Outbox<ActionReply> | null>(null);
   // The outbox outlives renders; it reaches the newest handlers through this.
   const handlers = useRef({ dispatch, setNotice, onLineRefusedAsOver });
@@ -29,7 +41,10 @@ export function useOutbox({ id, dispatch, setNotice, onLineRefusedAsOver }: Outb
       outbox.current = new Outbox<ActionReply>(
         outboxKey(id),
         {
-          transcribe: (wav, speaker, voice) => transcribe(id, wav, speaker, voice),
+          transcribe: (wav, speaker, voice) =>
+            transcribe(id, wav, speaker, voice).then(
+              segmentsTelling((text) => handlers.current.setNotice(text)),
+            ),
           post: (line) => postLine(id, line.speaker, line.text, line.answer, line.key),
         },
         {
@@ -44,7 +59,7 @@ export function useOutbox({ id, dispatch, setNotice, onLineRefusedAsOver }: Outb
             if (refused === 'line') handlers.current.onLineRefusedAsOver();
             handlers.current.setNotice(failureText(failure));
           },
-          waiting: setWaiting,
+          waiting: (count, model) => setWaiting(count > 0 ? { count, model } : NOTHING_WAITS),
         },
       );
     }

@@ -1,4 +1,5 @@
 import { ServiceError } from '../../../service/ServiceError';
+import { type SpeechModel, speechModelOf } from '../../../service/speechModel';
 import type { AnswerMode, Segment } from '../sessionCalls';
 import {
   type OutboxAudio,
@@ -24,8 +25,11 @@ export interface OutboxEvents<Reply> {
   refused(failure: unknown): void;
   /** The session is over (told by a transcription or by a post): everything still waiting is dropped. */
   over(failure: unknown, refusedEntry: OutboxEntry['kind']): void;
-  /** How many lines wait for the connection; 0 while everything goes through. */
-  waiting(count: number): void;
+  /**
+   * How many lines wait; 0 while everything goes through. `model` is the speech model they wait
+   * for when the service turned them away until it is there; null when the connection is lost.
+   */
+  waiting(count: number, model: SpeechModel | null): void;
 }
 
 /** Whether a repeat of the same call can succeed later: no connection, a 5xx, a signed-out 401, a busy 429. */
@@ -51,6 +55,8 @@ export class Outbox<Reply> {
   // Changed in place only: a storage write still under way reads the list as it is by then.
   private readonly entries: OutboxEntry[];
   private failures = 0;
+  /** The speech model the last failure waited for; null when it was the connection. */
+  private heldBy: SpeechModel | null = null;
   private draining = false;
   private closed = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
@@ -86,7 +92,7 @@ export class Outbox<Reply> {
     return this.closed;
   }
 
-  /** Lines waiting for the connection; 0 while nothing has failed. */
+  /** Lines waiting for the connection or the speech model; 0 while nothing has failed. */
   waitingCount(): number {
     return this.failures > 0 ? this.entries.length : 0;
   }
@@ -112,8 +118,9 @@ export class Outbox<Reply> {
   discard(): void {
     this.entries.length = 0;
     this.failures = 0;
+    this.heldBy = null;
     void saveEntries(this.storageKey, this.entries);
-    this.events.waiting(0);
+    this.events.waiting(0, null);
     this.settle();
   }
 
@@ -129,7 +136,7 @@ export class Outbox<Reply> {
   private add(entry: OutboxEntry): void {
     this.entries.push(entry);
     void saveEntries(this.storageKey, this.entries, entry);
-    if (this.failures > 0) this.events.waiting(this.waitingCount());
+    if (this.failures > 0) this.events.waiting(this.waitingCount(), this.heldBy);
     else void this.drain();
   }
 
@@ -194,7 +201,8 @@ export class Outbox<Reply> {
         }
         if (isWorthRetrying(failure)) {
           this.failures += 1;
-          this.events.waiting(this.waitingCount());
+          this.heldBy = speechModelOf(failure);
+          this.events.waiting(this.waitingCount(), this.heldBy);
           if (this.closed) break;
           const pause = Math.min(RETRY_LONGEST_MS, RETRY_FIRST_MS * 2 ** (this.failures - 1));
           this.timer = setTimeout(() => void this.drain(), pause);
@@ -212,7 +220,8 @@ export class Outbox<Reply> {
   private succeeded(): void {
     if (this.failures === 0) return;
     this.failures = 0;
-    this.events.waiting(0);
+    this.heldBy = null;
+    this.events.waiting(0, null);
   }
 
   private settle(): void {

@@ -12,11 +12,18 @@ const offline = () => new TypeError('Load failed');
 /** A service the test switches on and off; every call it gets is noted, with the time. */
 function fakeService() {
   const calls: { at: number; kind: 'post' | 'transcribe'; line?: OutboxLine; wav?: string }[] = [];
-  const state = { up: true, refuse: null as ServiceError | null, stored: [] as string[] };
+  const state = {
+    up: true,
+    refuse: null as ServiceError | null,
+    /** Turns every transcription away while set, as the service does until its speech model is there. */
+    noModel: null as ServiceError | null,
+    stored: [] as string[],
+  };
   const sender: OutboxSender<string> = {
     async transcribe(wav) {
       const text = await wav.text();
       calls.push({ at: Date.now(), kind: 'transcribe', wav: text });
+      if (state.noModel) throw state.noModel;
       if (!state.up) throw offline();
       return text.split('|').map((words) => ({ speaker: '', text: words }));
     },
@@ -40,12 +47,17 @@ function recorder() {
     refused: [] as unknown[],
     over: [] as unknown[],
     waiting: [] as number[],
+    /** The state of the speech model the lines waited for, each time; null for the connection. */
+    waitingFor: [] as (string | null)[],
   };
   const events: OutboxEvents<string> = {
     posted: (reply) => told.posted.push(reply),
     refused: (failure) => told.refused.push(failure),
     over: (failure) => told.over.push(failure),
-    waiting: (count) => told.waiting.push(count),
+    waiting: (count, model) => {
+      told.waiting.push(count);
+      told.waitingFor.push(model?.state ?? null);
+    },
   };
   return { told, events };
 }
@@ -119,6 +131,33 @@ describe('Outbox', () => {
       expect(told.posted).toEqual(['My answer.']);
       expect(calls.filter((call) => call.line?.text === 'A question?')).toHaveLength(1);
     }
+  });
+
+  it('tells whether what waits, waits for the speech model or for the connection', async () => {
+    const { state, sender } = fakeService();
+    const { told, events } = recorder();
+    const outbox = new Outbox(KEY, sender, events);
+    const detail = 'Downloading the speech model: 45 %. Velmo writes down what was said once it is there.';
+    const model = { state: 'downloading', percent: 45, sentence: 'Downloading the speech model: 45 %' };
+    state.noModel = new ServiceError(503, detail, { detail, model: { ...model, heard: ['en'] } });
+    outbox.addAudio(wav('What is a mutex?'), 'interviewer', undefined);
+    await settle();
+    outbox.addLine('user', 'One moment.', 'auto');
+    expect(told.waiting).toEqual([1, 2]);
+    expect(told.waitingFor).toEqual(['downloading', 'downloading']);
+
+    // The model is there, but the connection is gone.
+    state.noModel = null;
+    state.up = false;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(told.waiting.at(-1)).toBe(2);
+    expect(told.waitingFor.at(-1)).toBeNull();
+
+    state.up = true;
+    outbox.retryNow();
+    await settle();
+    expect(told.posted).toEqual(['What is a mutex?', 'One moment.']);
+    expect(told.waiting.at(-1)).toBe(0);
   });
 
   it('drops everything waiting when the session is over', async () => {

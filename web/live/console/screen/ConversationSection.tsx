@@ -18,6 +18,8 @@ export interface ConversationSectionProps {
   typedQuestion: string;
   onTypedQuestion: (text: string) => void;
   onSubmitQuestion: () => void;
+  /** What the user must know of how well the interview's language is heard; empty when nothing. */
+  languageNote?: string;
   hidden: boolean;
 }
 
@@ -30,6 +32,7 @@ export function ConversationSection({
   typedQuestion,
   onTypedQuestion,
   onSubmitQuestion,
+  languageNote,
   hidden,
 }: ConversationSectionProps) {
   const body = useRef<HTMLDivElement>(null);
@@ -91,6 +94,11 @@ export function ConversationSection({
           </>
         )}
       </div>
+      {languageNote && (
+        <p className="ve-language-note ve-live-language-note" role="note">
+          {languageNote}
+        </p>
+      )}
       <form
         className="ve-live-ask"
         onSubmit={(event) => {

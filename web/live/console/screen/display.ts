@@ -1,4 +1,6 @@
 import type { SessionRecord } from '../../../service/sessionFields';
+import type { SpeechModel } from '../../../service/speechModel';
+import { modelSentence } from '../../../shared/speechModel/speechModelTexts';
 import { limitMinutes } from '../sessionState';
 
 /** Below this many seconds left, an extension is offered. */
@@ -57,8 +59,20 @@ export function meetingBanner(names: string[]): string {
   return `${names.join(', ')} is open. Press Start listening when the interview begins.`;
 }
 
-/** What waits for the service, and that nothing needs doing about it. */
-export function waitingBanner(count: number): string {
-  const lines = count === 1 ? '1 line' : `${count} lines`;
-  return `${lines} waiting for the connection. Velmo sends them, in order, as soon as it reaches the service again.`;
+/**
+ * What waits for the service, and that nothing needs doing about it; `model` is the speech model
+ * it waits for, when the service turned it away until the model is there.
+ */
+export function waitingBanner(count: number, model: SpeechModel | null = null): string {
+  const one = count === 1;
+  const lines = one ? '1 line' : `${count} lines`;
+  if (!model) {
+    const sends = one ? 'sends it' : 'sends them, in order,';
+    return `${lines} waiting for the connection. Velmo ${sends} as soon as it reaches the service again.`;
+  }
+  const wait = `${lines} ${one ? 'waits' : 'wait'} for the speech model`;
+  const sentence = modelSentence(model);
+  if (model.state === 'failed') return `${wait}. ${sentence}`;
+  const later = `Velmo writes ${one ? 'it' : 'them'} down once it is there.`;
+  return sentence ? `${wait} (${sentence.replace(/\.$/, '')}). ${later}` : `${wait}. ${later}`;
 }
