@@ -33,9 +33,7 @@ function(velmo_debian_runtime_deps out)
   set(files)
   if(TARGET velmo-assistant)
     list(APPEND programs tesseract ffmpeg)
-    # Data: PocketSphinx's English model (where the recogniser looks for it) and Tesseract's
-    # English text model.
-    list(APPEND files /usr/share/pocketsphinx/model/en-us)
+    # Data: Tesseract's English text model. (The speech model is downloaded at the first start.)
     file(GLOB eng_model /usr/share/tesseract-ocr/*/tessdata/eng.traineddata)
     if(NOT eng_model)
       message(FATAL_ERROR "Tesseract's English model is missing. Install it with scripts/setup.sh.")

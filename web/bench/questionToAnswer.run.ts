@@ -31,7 +31,7 @@ import {
 } from '../e2e/desktop/interviewDriver';
 import { findAssistant, startService } from '../e2e/web/service';
 
-// Questions PocketSphinx takes as questions (an interrogative first) in espeak-ng's voice.
+// Questions the speech model takes as questions (an interrogative first) in espeak-ng's voice.
 const QUESTIONS = [
   'What is your greatest strength?',
   'What is your biggest weakness?',

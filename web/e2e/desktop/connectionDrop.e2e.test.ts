@@ -36,7 +36,7 @@ const skip = skipWhenMissing(
     ),
 );
 
-// Two questions PocketSphinx hears as questions in espeak-ng's voice, each told by its own words.
+// Two questions heard as questions in espeak-ng's voice, each told by its own words.
 const ASKED = [
   { said: 'What is your greatest strength?', words: /\b(greatest|strength)\b/i },
   { said: 'How do you deal with conflict?', words: /\b(deal|conflict)\b/i },

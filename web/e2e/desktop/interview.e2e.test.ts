@@ -30,8 +30,8 @@ import {
 
 const skip = skipWhenMissing('desktop interview end-to-end test', await interviewMissing());
 
-// PocketSphinx hears espeak-ng's voice saying this word for word most times; its opening
-// "what" makes it a question even when a word is misheard.
+// The speech model hears espeak-ng's voice saying this word for word; its opening "what"
+// makes it a question even when a word is misheard.
 const SPOKEN = 'What is your biggest weakness?';
 const KEY_WORDS = /\b(biggest|weakness)\b/i;
 const TYPED = 'How do you keep a deploy from taking the service down?';
@@ -51,7 +51,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     // server (the harness's microphone is itself a stream reading its feed).
     const streamsBefore = await startListening(app);
 
-    // PocketSphinx does not hear espeak-ng's voice word for word every time (the opening "what"
+    // A recogniser may not hear espeak-ng's voice word for word every time (the opening "what"
     // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks
     // again when the line was not taken for a question. Three tries at most.
     const interviewerLines = () =>

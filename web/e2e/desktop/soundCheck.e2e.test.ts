@@ -18,7 +18,7 @@ import {
 
 const skip = skipWhenMissing('desktop sound check end-to-end test', await interviewMissing());
 
-// Sentences that PocketSphinx hears from espeak-ng's voice nearly word for word.
+// Sentences that the speech model hears from espeak-ng's voice word for word.
 const SAID = 'Where do you see yourself in five years? What are your greatest strengths?';
 const SAID_WORDS = /\b(five|years|greatest)\b/i;
 const ASKED = 'What is your biggest weakness?';
