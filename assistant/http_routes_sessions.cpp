@@ -262,7 +262,8 @@ std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int
     res.set_header("Retry-After", "5");
     const bool downloading = model["state"] == "downloading";
     send_json(res, 503,
-              {{"detail", downloading ? sentence + ". Velmo writes down what was said once it is there." : sentence},
+              {{"detail",
+                downloading ? sentence + ". Velmo writes down what was said once it is there." : sentence},
                {"model", model}});
     return std::nullopt;
   }
@@ -456,8 +457,9 @@ void add_session_routes(Router& server, Context& ctx) {
         auto heard = queued_transcription(ctx, *user, request, res);
         if (!heard) return;
         if (!*heard) return send_error(res, 422, heard->error());
-        json reply = {
-            {"text", heard->value().text}, {"languages", heard_languages()}, {"supported", supported_languages()}};
+        json reply = {{"text", heard->value().text},
+                      {"languages", heard_languages()},
+                      {"supported", supported_languages()}};
         if (!heard->value().detail.empty()) reply["detail"] = heard->value().detail;
         send_json(res, 200, reply);
       });

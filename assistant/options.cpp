@@ -188,9 +188,9 @@ std::string default_guide_media(const std::filesystem::path& program) {
 
 std::vector<std::string> with_lan(const std::vector<std::string>& args, bool lan) {
   static const std::vector<std::string> kTakeValues = {
-      "--host",           "--port",         "--data-dir",    "--web-root",   "--guide-media", "--models-dir",
-      "--access-minutes", "--allow-origin", "--add-user",    "--user",       "--import-cv",
-      "--llm-url",        "--llm-model",    "--llm-seconds", "--lan-address"};
+      "--host",       "--port",           "--data-dir",     "--web-root",    "--guide-media",
+      "--models-dir", "--access-minutes", "--allow-origin", "--add-user",    "--user",
+      "--import-cv",  "--llm-url",        "--llm-model",    "--llm-seconds", "--lan-address"};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--lan") continue;

@@ -155,7 +155,7 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
   };
 
   auto download_all = [&]() -> Status {
-    if (auto wrong = spec_fault(spec)) return Status::fail(*wrong);
+    if (auto wrong = description_fault(spec)) return Status::fail(*wrong);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return Status::fail(folder_sentence(spec, dir, ec.message()));
@@ -166,7 +166,8 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
     for (const auto& file : spec.files) {
       const fs::path target = file_path(spec, file.path);
       if (fs::exists(target, ec)) {
-        const auto hash = size_or_zero(target) == file.size ? file_sha256(target) : Result<std::string>::fail("");
+        const auto hash =
+            size_or_zero(target) == file.size ? file_sha256(target) : Result<std::string>::fail("");
         if (hash && hash.value() == file.sha256) {
           done += file.size;
           set_done(done);
@@ -192,8 +193,8 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
       fs::create_directories(target.parent_path(), ec);
       if (ec) return Status::fail(folder_sentence(spec, dir, ec.message()));
       if (size_or_zero(part) > file->size) fs::remove(part, ec);
-      const std::string url = endpoint_ + "/" + escape_url_path(spec.repo) + "/resolve/" + spec.revision + "/" +
-                              escape_url_path(file->path);
+      const std::string url = endpoint_ + "/" + escape_url_path(spec.repo) + "/resolve/" + spec.revision +
+                              "/" + escape_url_path(file->path);
       int failures = 0;
       while (size_or_zero(part) < file->size || !fs::exists(part, ec)) {
         const FetchOutcome got = fetch_into_part(
@@ -261,7 +262,8 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
   changed_.notify_all();
 }
 
-ModelProgress wait_for(const ModelDownloads& downloads, const ModelSpec& spec, std::chrono::milliseconds timeout) {
+ModelProgress wait_for(const ModelDownloads& downloads, const ModelSpec& spec,
+                       std::chrono::milliseconds timeout) {
   std::unique_lock lock(downloads.mutex_);
   downloads.changed_.wait_for(lock, timeout, [&] {
     const auto state = downloads.progress_locked(spec).state;

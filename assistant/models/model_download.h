@@ -90,7 +90,8 @@ class ModelDownloads {
 
 // Waits (for tests and command-line tools) until the model is Ready or Failed, or the timeout
 // ends, and says where it stands.
-ModelProgress wait_for(const ModelDownloads& downloads, const ModelSpec& spec, std::chrono::milliseconds timeout);
+ModelProgress wait_for(const ModelDownloads& downloads, const ModelSpec& spec,
+                       std::chrono::milliseconds timeout);
 
 // HF_ENDPOINT without trailing "/" when set and not empty, else "https://huggingface.co".
 std::string hub_endpoint_from_environment();

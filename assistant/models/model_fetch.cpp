@@ -71,8 +71,9 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 }  // namespace
 
-FetchOutcome fetch_into_part(const std::string& url, const std::filesystem::path& part, std::uint64_t file_size,
-                             const FetchSettings& settings, const std::function<void(std::uint64_t)>& on_size,
+FetchOutcome fetch_into_part(const std::string& url, const std::filesystem::path& part,
+                             std::uint64_t file_size, const FetchSettings& settings,
+                             const std::function<void(std::uint64_t)>& on_size,
                              const std::atomic<bool>& cancel) {
   FetchOutcome outcome;
   FileDescriptor file(::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
@@ -178,8 +179,9 @@ std::string escape_url_path(std::string_view path) {
   std::string out;
   for (const char ch : path) {
     const auto byte = static_cast<unsigned char>(ch);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/';
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || ch == '-' || ch == '.' || ch == '_' || ch == '~' ||
+                       ch == '/';
     if (plain) {
       out += ch;
     } else {

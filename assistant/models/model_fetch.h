@@ -37,8 +37,9 @@ struct FetchSettings {
 
 // Gets `url` into `part`, continuing from the part's current size with a Range request. Calls
 // `on_size` with the part's size as it grows (or is emptied); gives up soon after `cancel` is set.
-FetchOutcome fetch_into_part(const std::string& url, const std::filesystem::path& part, std::uint64_t file_size,
-                             const FetchSettings& settings, const std::function<void(std::uint64_t)>& on_size,
+FetchOutcome fetch_into_part(const std::string& url, const std::filesystem::path& part,
+                             std::uint64_t file_size, const FetchSettings& settings,
+                             const std::function<void(std::uint64_t)>& on_size,
                              const std::atomic<bool>& cancel);
 
 // The file's SHA-256 in lower-case hex; fails with the system's message.

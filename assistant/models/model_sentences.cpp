@@ -3,7 +3,9 @@
 namespace velmo::assistant {
 namespace {
 
-std::string could_not(const ModelSpec& spec) { return capitalised(spec.title) + " could not be downloaded: "; }
+std::string could_not(const ModelSpec& spec) {
+  return capitalised(spec.title) + " could not be downloaded: ";
+}
 
 bool is_hex(std::string_view text) {
   return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -25,7 +27,7 @@ bool is_inner_path(std::string_view path) {
 
 std::string capitalised(const std::string& title) { return "The " + title; }
 
-std::optional<std::string> spec_fault(const ModelSpec& spec) {
+std::optional<std::string> description_fault(const ModelSpec& spec) {
   std::string what;
   const auto slash = spec.repo.find('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == spec.repo.size() ||
@@ -51,19 +53,22 @@ std::optional<std::string> spec_fault(const ModelSpec& spec) {
 std::string status_sentence(const ModelSpec& spec, std::string_view file, long status,
                             const std::filesystem::path& dir) {
   return could_not(spec) + "the Hugging Face hub answered " + std::to_string(status) + " for file " +
-         std::string(file) + " of " + spec.repo + ". Check the internet connection or put the model's files into " +
-         dir.string() + " by hand (README, \"" + capitalised(spec.title) + "\").";
+         std::string(file) + " of " + spec.repo +
+         ". Check the internet connection or put the model's files into " + dir.string() +
+         " by hand (README, \"" + capitalised(spec.title) + "\").";
 }
 
-std::string unreachable_sentence(const ModelSpec& spec, const std::string& endpoint, const std::string& detail) {
-  return could_not(spec) + "velmo-assistant could not reach the Hugging Face hub at " + endpoint + " (" + detail +
-         "). Check the internet connection; velmo-assistant tries again when it needs the model.";
+std::string unreachable_sentence(const ModelSpec& spec, const std::string& endpoint,
+                                 const std::string& detail) {
+  return could_not(spec) + "velmo-assistant could not reach the Hugging Face hub at " + endpoint + " (" +
+         detail + "). Check the internet connection; velmo-assistant tries again when it needs the model.";
 }
 
 std::string broken_sentence(const ModelSpec& spec, std::string_view file, const std::string& detail) {
   return could_not(spec) + "the connection to the Hugging Face hub kept breaking off while fetching file " +
          std::string(file) + " of " + spec.repo + " (" + detail +
-         "). Check the internet connection; velmo-assistant continues where it stopped when it needs the model.";
+         "). Check the internet connection; velmo-assistant continues where it stopped when it needs the "
+         "model.";
 }
 
 std::string damaged_sentence(const ModelSpec& spec, std::string_view file) {
@@ -71,18 +76,22 @@ std::string damaged_sentence(const ModelSpec& spec, std::string_view file) {
          " arrived damaged. velmo-assistant tries again when it is restarted or when it needs the model.";
 }
 
-std::string room_sentence(const ModelSpec& spec, const std::filesystem::path& dir, std::uint64_t missing_bytes) {
-  const std::uint64_t megabytes = std::max<std::uint64_t>(1, missing_bytes / 1'000'000 + (missing_bytes % 1'000'000 != 0));
+std::string room_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                          std::uint64_t missing_bytes) {
+  const std::uint64_t megabytes =
+      std::max<std::uint64_t>(1, missing_bytes / 1'000'000 + (missing_bytes % 1'000'000 != 0));
   return "There is no room for the " + spec.title + " in " + dir.string() + ": it needs " +
          std::to_string(megabytes) + " MB more. Free some space and restart velmo-assistant.";
 }
 
-std::string folder_sentence(const ModelSpec& spec, const std::filesystem::path& dir, const std::string& detail) {
+std::string folder_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                            const std::string& detail) {
   return could_not(spec) + "velmo-assistant could not make the folder " + dir.string() + " (" + detail +
          "). Check that its parent folder is yours and writable, then restart velmo-assistant.";
 }
 
-std::string write_sentence(const ModelSpec& spec, const std::filesystem::path& dir, const std::string& detail) {
+std::string write_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                           const std::string& detail) {
   return could_not(spec) + "velmo-assistant could not write into " + dir.string() + " (" + detail +
          "). Check that the folder is yours and writable, then restart velmo-assistant.";
 }

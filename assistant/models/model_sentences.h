@@ -15,15 +15,19 @@ namespace velmo::assistant {
 std::string capitalised(const std::string& title);
 
 // Why velmo-assistant's own description of a model cannot be downloaded, if it cannot.
-std::optional<std::string> spec_fault(const ModelSpec& spec);
+std::optional<std::string> description_fault(const ModelSpec& spec);
 
 std::string status_sentence(const ModelSpec& spec, std::string_view file, long status,
                             const std::filesystem::path& dir);
-std::string unreachable_sentence(const ModelSpec& spec, const std::string& endpoint, const std::string& detail);
+std::string unreachable_sentence(const ModelSpec& spec, const std::string& endpoint,
+                                 const std::string& detail);
 std::string broken_sentence(const ModelSpec& spec, std::string_view file, const std::string& detail);
 std::string damaged_sentence(const ModelSpec& spec, std::string_view file);
-std::string room_sentence(const ModelSpec& spec, const std::filesystem::path& dir, std::uint64_t missing_bytes);
-std::string folder_sentence(const ModelSpec& spec, const std::filesystem::path& dir, const std::string& detail);
-std::string write_sentence(const ModelSpec& spec, const std::filesystem::path& dir, const std::string& detail);
+std::string room_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                          std::uint64_t missing_bytes);
+std::string folder_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                            const std::string& detail);
+std::string write_sentence(const ModelSpec& spec, const std::filesystem::path& dir,
+                           const std::string& detail);
 
 }  // namespace velmo::assistant

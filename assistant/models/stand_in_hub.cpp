@@ -19,21 +19,24 @@ StandInHub::StandInHub() {
     serve(request, response, request.matches[1].str());
   };
   server_.Get(R"(/cdn/(.+))", file);
-  server_.Get(R"(/(.+/resolve/.+))", [this, file](const httplib::Request& request, httplib::Response& response) {
-    bool redirect = false;
-    {
-      std::lock_guard lock(mutex_);
-      redirect = redirect_;
-    }
-    if (redirect) {
-      response.set_redirect("/cdn/" + request.matches[1].str(), 302);
-    } else {
-      file(request, response);
-    }
-  });
+  server_.Get(R"(/(.+/resolve/.+))",
+              [this, file](const httplib::Request& request, httplib::Response& response) {
+                bool redirect = false;
+                {
+                  std::lock_guard lock(mutex_);
+                  redirect = redirect_;
+                }
+                if (redirect) {
+                  response.set_redirect("/cdn/" + request.matches[1].str(), 302);
+                } else {
+                  file(request, response);
+                }
+              });
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the stand-in hub found no free port on 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() does nothing to a server not yet listening, which would leave the thread running.
+  while (!server_.is_running()) std::this_thread::yield();
 }
 
 StandInHub::~StandInHub() {
@@ -131,8 +134,9 @@ void StandInHub::serve(const httplib::Request& request, httplib::Response& respo
       return;
     }
     response.status = 206;
-    response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) +
-                                             "/" + std::to_string(body.size()));
+    response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                             std::to_string(body.size() - 1) + "/" +
+                                             std::to_string(body.size()));
   } else {
     response.status = 200;
   }
@@ -155,18 +159,16 @@ void StandInHub::serve(const httplib::Request& request, httplib::Response& respo
         // Everything is written in one call, piece by piece; the answer ends when it returns.
         const std::size_t length = body.size() - from;
         std::size_t at = offset;
-        if (at < hold_at && !send(sink, body, from + at, from + std::min(hold_at, length))) return false;
-        at = std::max(at, std::min(hold_at, length));
-        if (hold_at < length) {
+        if (hold_at < length && at < hold_at) {
+          if (!send(sink, body, from + at, from + hold_at)) return false;
+          at = hold_at;
           std::unique_lock lock(mutex_);
           released_.wait(lock, [this] { return !held_ || stopping_; });
           if (stopping_) return false;
         }
-        if (cut) {
-          send(sink, body, from + at, from + std::min(stop_at, length));
-          return false;
-        }
-        return send(sink, body, from + at, body.size());
+        const std::size_t end = cut ? std::min(stop_at, length) : length;
+        if (at < end && !send(sink, body, from + at, from + end)) return false;
+        return !cut;
       });
 }
 

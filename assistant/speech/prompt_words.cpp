@@ -9,7 +9,8 @@ namespace velmo::assistant {
 namespace {
 
 bool word_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '#' || c == '.' || c == '-' || c == '/';
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '#' || c == '.' || c == '-' ||
+         c == '/';
 }
 
 // "PostgreSQL", "JavaScript", "AWS", "C++", "C#", "EC2", "Node.js", "gRPC"; not "The", "I", "2021".
@@ -17,17 +18,22 @@ bool technical(std::string_view w) {
   if (w.size() < 2 || w.size() > 24) return false;
   int upper = 0, lower = 0, digits = 0, marks = 0;
   for (char c : w) {
-    if (std::isupper(static_cast<unsigned char>(c))) ++upper;
-    else if (std::islower(static_cast<unsigned char>(c))) ++lower;
-    else if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
-    else ++marks;
+    if (std::isupper(static_cast<unsigned char>(c)))
+      ++upper;
+    else if (std::islower(static_cast<unsigned char>(c)))
+      ++lower;
+    else if (std::isdigit(static_cast<unsigned char>(c)))
+      ++digits;
+    else
+      ++marks;
   }
   if (upper + lower == 0) return false;  // a number or a date
-  const bool inner_capital = std::any_of(w.begin() + 1, w.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  const bool inner_capital =
+      std::any_of(w.begin() + 1, w.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
   if (w.find('+') != std::string_view::npos || w.find('#') != std::string_view::npos) return upper > 0;
-  if (inner_capital && lower > 0) return true;           // PostgreSQL, JavaScript, gRPC
+  if (inner_capital && lower > 0) return true;              // PostgreSQL, JavaScript, gRPC
   if (lower == 0 && upper >= 2 && upper <= 6) return true;  // AWS, SQL, REST
-  if (digits > 0 && upper > 0) return true;              // EC2, S3
+  if (digits > 0 && upper > 0) return true;                 // EC2, S3
   if (w.find('.') != std::string_view::npos && w.back() != '.') return lower > 0;  // Node.js
   return false;
 }

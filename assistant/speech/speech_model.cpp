@@ -37,10 +37,12 @@ const ModelSpec& speech_model_spec() {
       "e37978b90ca9030d5170a5c07aadb050351a65bb",
       {
           {"config.json", "a153c53883a6799b6f056b4a8d1a515c9926d03994682ba88a7616618d7da0c1", 1983},
-          {"generation_config.json", "444b3f636d2fff89dd9ecf549e2a085b61f7ff0fa0246d4628bac6a3b8cc9ba4", 3807},
+          {"generation_config.json", "444b3f636d2fff89dd9ecf549e2a085b61f7ff0fa0246d4628bac6a3b8cc9ba4",
+           3807},
           {"vocab.json", "8f680bba319e01a653d2e8a5dbc17a9157179e0576e6ce74ce0c06356c6e24f9", 835550},
           {"merges.txt", "2df2990a395e35e8dfbc7511e08c12d56018d8d04691e0133e5d63b21e154dc6", 493869},
-          {"model.safetensors", "07cadb9f25677c8d50df603e66a98fbd842cce45047139baeb16e6219a1e807b", 290403936},
+          {"model.safetensors", "07cadb9f25677c8d50df603e66a98fbd842cce45047139baeb16e6219a1e807b",
+           290403936},
       }};
   return spec;
 }
@@ -63,7 +65,8 @@ SpeechModelStatus speech_model_status() {
   if (!downloads) {
     status.state = ModelState::Failed;
     status.sentence =
-        "No folder for the speech model is set. Start velmo-assistant with --models-dir DIR, or set VELMO_MODELS_DIR.";
+        "No folder for the speech model is set. Start velmo-assistant with --models-dir DIR, or set "
+        "VELMO_MODELS_DIR.";
     return status;
   }
   const auto& spec = speech_model_spec();
@@ -140,18 +143,20 @@ std::string base_language(std::string_view code) {
 const std::vector<std::string>& supported_languages() {
   // Whisper's 99 languages.
   static const std::vector<std::string> codes = {
-      "en", "zh", "de", "es", "ru", "ko", "fr", "ja", "pt", "tr", "pl", "ca", "nl", "ar", "sv", "it", "id",
-      "hi", "fi", "vi", "he", "uk", "el", "ms", "cs", "ro", "da", "hu", "ta", "no", "th", "ur", "hr", "bg",
-      "lt", "la", "mi", "ml", "cy", "sk", "te", "fa", "lv", "bn", "sr", "az", "sl", "kn", "et", "mk", "br",
-      "eu", "is", "hy", "ne", "mn", "bs", "kk", "sq", "sw", "gl", "mr", "pa", "si", "km", "sn", "yo", "so",
-      "af", "oc", "ka", "be", "tg", "sd", "gu", "am", "yi", "lo", "uz", "fo", "ht", "ps", "tk", "nn", "mt",
+      "en", "zh", "de", "es", "ru", "ko", "fr", "ja", "pt",  "tr", "pl", "ca", "nl", "ar", "sv", "it", "id",
+      "hi", "fi", "vi", "he", "uk", "el", "ms", "cs", "ro",  "da", "hu", "ta", "no", "th", "ur", "hr", "bg",
+      "lt", "la", "mi", "ml", "cy", "sk", "te", "fa", "lv",  "bn", "sr", "az", "sl", "kn", "et", "mk", "br",
+      "eu", "is", "hy", "ne", "mn", "bs", "kk", "sq", "sw",  "gl", "mr", "pa", "si", "km", "sn", "yo", "so",
+      "af", "oc", "ka", "be", "tg", "sd", "gu", "am", "yi",  "lo", "uz", "fo", "ht", "ps", "tk", "nn", "mt",
       "sa", "lb", "my", "bo", "tl", "mg", "as", "tt", "haw", "ln", "ha", "ba", "jw", "su"};
   return codes;
 }
 
 const std::vector<std::string>& heard_languages() {
-  // Measured in bench/speech_accuracy (bench/README.md, "Speech accuracy").
-  static const std::vector<std::string> codes = {"en", "de", "es", "fr", "pt", "it", "nl", "pl", "ja"};
+  // Measured in bench/speech_accuracy (bench/README.md, "Speech accuracy") on natural speech.
+  // The other languages were measured only on espeak-ng's synthetic voices, which this model
+  // hears poorly, so they are not counted as heard.
+  static const std::vector<std::string> codes = {"en"};
   return codes;
 }
 

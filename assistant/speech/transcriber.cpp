@@ -113,14 +113,22 @@ void label_speakers(std::vector<Stretch>& stretches, const std::vector<std::int1
   }
 }
 
-// Consecutive stretches of one speaker, heard as one piece.
+// Consecutive stretches of one speaker, heard as one piece of at most kLongestPiece seconds (the
+// model hears 30 s at a time; a longer recording is heard piece by piece, cut in its pauses).
+constexpr double kLongestPiece = 28.0;
 std::vector<Stretch> runs_of_one_speaker(const std::vector<Stretch>& stretches) {
   std::vector<Stretch> runs;
   for (const auto& s : stretches) {
-    if (!runs.empty() && runs.back().is_user == s.is_user)
-      runs.back().end = s.end;
-    else
-      runs.push_back(s);
+    for (double from = s.start; from < s.end; from += kLongestPiece) {
+      Stretch part = s;
+      part.start = from;
+      part.end = std::min(s.end, from + kLongestPiece);
+      if (!runs.empty() && runs.back().is_user == part.is_user &&
+          part.end - runs.back().start <= kLongestPiece)
+        runs.back().end = part.end;
+      else
+        runs.push_back(part);
+    }
   }
   return runs;
 }
@@ -152,7 +160,8 @@ bool invented(const whisper::Heard& h) {
 }
 
 Result<std::string> hear(const std::vector<std::int16_t>& samples, double from, double to,
-                         const TranscribeRequest& request, const SpeechEngine& engine, std::string& language) {
+                         const TranscribeRequest& request, const SpeechEngine& engine,
+                         std::string& language) {
   // A little of the quiet around the stretch is kept, so the first and last sounds are whole.
   const auto piece = samples_between(samples, from - 0.2, to + 0.2);
   std::vector<float> audio(piece.size());
@@ -162,9 +171,11 @@ Result<std::string> hear(const std::vector<std::int16_t>& samples, double from, 
   options.prompt = std::string(request.prompt);
   auto heard = whisper::recognise(*engine.model, engine.tokenizer, audio, options);
   if (heard.looped) {
-    // A model that repeats itself has lost its place; once more without the prompt, which is
-    // what it most often repeats.
+    // A model that repeats itself has lost its place, which happens more often when it hears
+    // only the utterance instead of the 30 s window it was trained on: once more with the whole
+    // window and without the prompt, which is what it most often repeats.
     options.prompt.clear();
+    options.full_context = true;
     heard = whisper::recognise(*engine.model, engine.tokenizer, audio, options);
   }
   if (invented(heard)) return Result<std::string>::ok({});
@@ -179,7 +190,8 @@ std::string language_detail(std::string_view language) {
   const auto& codes = supported_languages();
   if (std::find(codes.begin(), codes.end(), code) != codes.end()) return {};
   return "The speech model cannot write down the interview's language (" + code +
-         "), so spoken lines are not shown. Type the interviewer's questions into the box, or choose English as the "
+         "), so spoken lines are not shown. Type the interviewer's questions into the box, or choose English "
+         "as the "
          "interview language.";
 }
 

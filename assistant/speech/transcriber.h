@@ -34,7 +34,7 @@ struct Transcription {
   // A sentence for the user when the audio could be read but not written down (a language the
   // model cannot write); empty otherwise. Text is then empty: this is an answer, not a failure.
   std::string detail;
-  std::string language;  // the code the text was written in; empty when nothing was heard
+  std::string language;         // the code the text was written in; empty when nothing was heard
   double duration_seconds = 0;  // length of the audio that was decoded
 };
 

@@ -94,7 +94,9 @@ TEST(Transcribe, SameAudioGivesTheSameWordsWhateverWasHeardBefore) {
 std::vector<std::int16_t> noise_sound(const std::string& kind) {
   std::vector<std::int16_t> s(16000 * 3, 0);
   std::uint32_t seed = 7;
-  auto noise = [&] { return static_cast<double>((seed = seed * 1664525u + 1013904223u) >> 16) / 32768.0 - 1.0; };
+  auto noise = [&] {
+    return static_cast<double>((seed = seed * 1664525u + 1013904223u) >> 16) / 32768.0 - 1.0;
+  };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / 16000;
     double v = 0;
@@ -105,7 +107,8 @@ std::vector<std::int16_t> noise_sound(const std::string& kind) {
     if (kind == "music") {
       const double notes[] = {261.6, 329.6, 392.0, 523.3};
       const double f = notes[static_cast<std::size_t>(t * 2) % 4];
-      v = 0.25 * (std::sin(2 * M_PI * f * t) + 0.5 * std::sin(2 * M_PI * 1.5 * f * t)) * (1 - std::fmod(t * 2, 1.0));
+      v = 0.25 * (std::sin(2 * M_PI * f * t) + 0.5 * std::sin(2 * M_PI * 1.5 * f * t)) *
+          (1 - std::fmod(t * 2, 1.0));
     }
     s[i] = static_cast<std::int16_t>(std::clamp(v, -1.0, 1.0) * 32767);
   }
@@ -152,7 +155,8 @@ TEST(Transcribe, LanguagesTheModelCannotWriteAnswerEmptyWithTheReason) {
   ASSERT_TRUE(result) << result.error();
   EXPECT_THAT(result.value().text, IsEmpty());
   EXPECT_THAT(result.value().detail, HasSubstr("cannot write down the interview's language (tlh)"));
-  for (const char* code : {"", "en", "en-GB", "DE", "pt_BR", "ja"}) EXPECT_THAT(language_detail(code), IsEmpty()) << code;
+  for (const char* code : {"", "en", "en-GB", "DE", "pt_BR", "ja"})
+    EXPECT_THAT(language_detail(code), IsEmpty()) << code;
 }
 
 TEST(Transcribe, VoiceSampleTellsTheUserFromTheInterviewer) {
@@ -176,6 +180,16 @@ TEST(Transcribe, VoiceSampleTellsTheUserFromTheInterviewer) {
     EXPECT_THAT(lower(t.segments[1].text), HasSubstr("payment system"));
     EXPECT_LE(t.segments[0].end_seconds, t.segments[1].start_seconds);
   }
+}
+
+TEST(Transcribe, HearsARecordingLongerThanTheModelsWindow) {
+  // The model hears 30 s at a time: what is said after that must not be lost.
+  const std::string first = spoken_wav(kMale, "what is the biggest project you have delivered");
+  const std::string second = spoken_wav(kMale, "the biggest one was a payment system for a bank");
+  const auto t = must_transcribe(joined_with_gap(first, second, 27.0));
+  EXPECT_THAT(lower(t.text), HasSubstr("biggest project"));
+  EXPECT_THAT(lower(t.text), HasSubstr("payment system"));
+  EXPECT_GT(t.duration_seconds, 30.0);
 }
 
 TEST(Transcribe, UnreadableVoiceSampleOnlyCostsTheSplit) {

@@ -30,6 +30,22 @@ UNSPACED = {"ja", "zh", "th"}
 APOSTROPHES = "\u2019\u2018\u02bc\u00b4`\u2032"
 
 
+ONES = "zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen seventeen eighteen nineteen".split()
+TENS = "twenty thirty forty fifty sixty seventy eighty ninety".split()
+# English spellings a reference and a transcript may write either way.
+ENGLISH_SPELLINGS = {"mr": ["mister"], "mrs": ["missus"], "dr": ["doctor"], "ok": ["okay"]}
+
+
+def english_number(word: str) -> list[str] | None:
+    """0 to 99 written as words, as the English references do."""
+    if not word.isdigit() or len(word) > 2:
+        return None
+    n = int(word)
+    if n < 20:
+        return [ONES[n]]
+    return [TENS[n // 10 - 2]] + ([ONES[n % 10]] if n % 10 else [])
+
+
 def normalise(text: str, language: str) -> list[str]:
     """The units that are scored: words, or characters for a language written without spaces."""
     text = unicodedata.normalize("NFKC", text).casefold()
@@ -43,6 +59,11 @@ def normalise(text: str, language: str) -> list[str]:
     words = [w for w in words if w]
     if language in UNSPACED:
         return [ch for w in words for ch in w]
+    if language == "en":
+        spelled = []
+        for w in words:
+            spelled.extend(english_number(w) or ENGLISH_SPELLINGS.get(w, [w]))
+        words = spelled
     return words
 
 

@@ -30,8 +30,10 @@ class Normalising(unittest.TestCase):
         self.assertEqual(score.normalise("違いは 何ですか？", "ja"), list("違いは何ですか"))
         self.assertEqual(score.normalise("ﾊﾟｲｿﾝ、", "ja"), list("パイソン"))  # half-width kana
 
-    def test_numbers_are_not_rewritten(self):
-        self.assertNotEqual(score.normalise("ten meters", "en"), score.normalise("10 meters", "en"))
+    def test_english_numbers_and_titles_match_either_spelling(self):
+        for written, spoken in [("10 meters", "ten meters"), ("Mr. Dashwood", "mister dashwood"), ("42", "forty two")]:
+            self.assertEqual(score.normalise(written, "en"), score.normalise(spoken, "en"), written)
+        self.assertEqual(score.normalise("10 Meter", "de"), ["10", "meter"])  # only English is spelled out
 
 
 class Distance(unittest.TestCase):

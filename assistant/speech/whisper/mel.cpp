@@ -27,7 +27,8 @@ struct Tables {
   std::vector<float> window;   // kWindow
   std::vector<float> basis;    // kWindow x (2 * kBins): cos then sin of each bin
   std::vector<float> filters;  // kBins x kMelBands
-  Tables() : window(kWindow), basis(std::size_t(kWindow) * 2 * kBins), filters(std::size_t(kBins) * kMelBands) {
+  Tables()
+      : window(kWindow), basis(std::size_t(kWindow) * 2 * kBins), filters(std::size_t(kBins) * kMelBands) {
     for (int n = 0; n < kWindow; ++n)
       window[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kWindow));
     for (int n = 0; n < kWindow; ++n) {
@@ -78,8 +79,8 @@ std::vector<float> log_mel(std::span<const float> samples, int frames) {
       windowed[std::size_t(f) * kWindow + n] = sample_at(samples, start + n) * t.window[n];
   }
   std::vector<float> spectrum(std::size_t(frames) * 2 * kBins);
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, frames, 2 * kBins, kWindow, 1.0f, windowed.data(), kWindow,
-              t.basis.data(), 2 * kBins, 0.0f, spectrum.data(), 2 * kBins);
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, frames, 2 * kBins, kWindow, 1.0f, windowed.data(),
+              kWindow, t.basis.data(), 2 * kBins, 0.0f, spectrum.data(), 2 * kBins);
   std::vector<float> power(std::size_t(frames) * kBins);
   for (int f = 0; f < frames; ++f) {
     for (int k = 0; k < kBins; ++k) {

@@ -17,8 +17,8 @@ constexpr float kNormEpsilon = 1e-5f;
 
 // y (rows x out) = x (rows x in) W^T + b
 void linear(const Linear& l, const float* x, int rows, float* y) {
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, l.out, l.in, 1.0f, x, l.in, l.weight, l.in, 0.0f, y,
-              l.out);
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, l.out, l.in, 1.0f, x, l.in, l.weight, l.in, 0.0f,
+              y, l.out);
   if (l.bias) {
     for (int r = 0; r < rows; ++r) {
       float* row = y + std::size_t(r) * l.out;
@@ -37,8 +37,7 @@ void layer_norm(const Norm& n, const float* x, int rows, int width, float* y) {
     for (int i = 0; i < width; ++i) var += (in[i] - mean) * (in[i] - mean);
     var /= width;
     const float inv = static_cast<float>(1.0 / std::sqrt(var + kNormEpsilon));
-    for (int i = 0; i < width; ++i)
-      out[i] = (in[i] - static_cast<float>(mean)) * inv * n.gain[i] + n.bias[i];
+    for (int i = 0; i < width; ++i) out[i] = (in[i] - static_cast<float>(mean)) * inv * n.gain[i] + n.bias[i];
   }
 }
 
@@ -57,8 +56,8 @@ void attend(const float* q, int rows, const float* k, const float* v, int keys, 
   const int head = width / heads;
   std::vector<float> scores(std::size_t(rows) * keys);
   for (int h = 0; h < heads; ++h) {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, keys, head, 1.0f, q + h * head, width, k + h * head,
-                width, 0.0f, scores.data(), keys);
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, keys, head, 1.0f, q + h * head, width,
+                k + h * head, width, 0.0f, scores.data(), keys);
     for (int r = 0; r < rows; ++r) {
       float* s = scores.data() + std::size_t(r) * keys;
       const int seen = causal_from < 0 ? keys : std::min(keys, causal_from + r + 1);
@@ -72,8 +71,8 @@ void attend(const float* q, int rows, const float* k, const float* v, int keys, 
       for (int j = 0; j < seen; ++j) s[j] /= sum;
       for (int j = seen; j < keys; ++j) s[j] = 0;
     }
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, head, keys, 1.0f, scores.data(), keys, v + h * head,
-                width, 0.0f, out + h * head, width);
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, head, keys, 1.0f, scores.data(), keys,
+                v + h * head, width, 0.0f, out + h * head, width);
   }
 }
 
@@ -147,9 +146,10 @@ Result<std::shared_ptr<const Model>> Model::load(const std::filesystem::path& fo
   model->tensors_ = tensors.value();
   Loader l(*model->tensors_);
   const int w = d.width, mlp = 4 * d.width;
-  model->conv1_ = {l.get("model.encoder.conv1.weight", {w, d.mels, 3}), l.get("model.encoder.conv1.bias", {w}), w,
-                   d.mels * 3};
-  model->conv2_ = {l.get("model.encoder.conv2.weight", {w, w, 3}), l.get("model.encoder.conv2.bias", {w}), w, w * 3};
+  model->conv1_ = {l.get("model.encoder.conv1.weight", {w, d.mels, 3}),
+                   l.get("model.encoder.conv1.bias", {w}), w, d.mels * 3};
+  model->conv2_ = {l.get("model.encoder.conv2.weight", {w, w, 3}), l.get("model.encoder.conv2.bias", {w}), w,
+                   w * 3};
   model->audio_positions_ = l.get("model.encoder.embed_positions.weight", {d.audio_positions, w});
   for (int i = 0; i < d.encoder_layers; ++i) {
     const std::string p = "model.encoder.layers." + std::to_string(i);
@@ -270,7 +270,8 @@ std::vector<float> Model::decode(DecoderState& s, std::span<const int> tokens) c
     layer_norm(layer.cross_norm, x.data(), rows, w, h.data());
     linear(layer.cross.q, h.data(), rows, q.data());
     for (auto& e : q) e *= scale;
-    attend(q.data(), rows, s.cross_k[li].data(), s.cross_v[li].data(), s.audio_frames, w, dims_.heads, -1, a.data());
+    attend(q.data(), rows, s.cross_k[li].data(), s.cross_v[li].data(), s.audio_frames, w, dims_.heads, -1,
+           a.data());
     linear(layer.cross.o, a.data(), rows, o.data());
     add(x, o);
     layer_norm(layer.mlp_norm, x.data(), rows, w, h.data());
@@ -283,8 +284,8 @@ std::vector<float> Model::decode(DecoderState& s, std::span<const int> tokens) c
   std::vector<float> last(w);
   layer_norm(decoder_norm_, x.data() + std::size_t(rows - 1) * w, 1, w, last.data());
   std::vector<float> logits(std::size_t(dims_.vocabulary));
-  cblas_sgemv(CblasRowMajor, CblasNoTrans, dims_.vocabulary, w, 1.0f, token_embedding_, w, last.data(), 1, 0.0f,
-              logits.data(), 1);
+  cblas_sgemv(CblasRowMajor, CblasNoTrans, dims_.vocabulary, w, 1.0f, token_embedding_, w, last.data(), 1,
+              0.0f, logits.data(), 1);
   return logits;
 }
 

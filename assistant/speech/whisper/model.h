@@ -45,8 +45,8 @@ struct DecoderLayer {
 };
 
 struct DecoderState {
-  int length = 0;        // tokens fed so far
-  int audio_frames = 0;  // encoder positions
+  int length = 0;                                    // tokens fed so far
+  int audio_frames = 0;                              // encoder positions
   std::vector<std::vector<float>> self_k, self_v;    // per layer: text_positions x width
   std::vector<std::vector<float>> cross_k, cross_v;  // per layer: audio_frames x width
 };

@@ -23,12 +23,14 @@ double log_sum_exp(const std::vector<float>& logits) {
   return top + std::log(sum);
 }
 
-// Length of a tail that repeats the same run of 1 to 12 tokens at least `times` times in a row.
-std::size_t repeating_tail(const std::vector<int>& t, int times) {
-  for (std::size_t n = 1; n <= 12; ++n) {
-    if (t.size() < n * std::size_t(times)) continue;
+// Length of the repeats at the end of `t`: a run of 6 to 40 tokens said twice in a row (a
+// sentence written again), or a shorter run said four times ("no, no, no, no").
+std::size_t repeating_tail(const std::vector<int>& t) {
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::size_t times = n >= 6 ? 2 : 4;
+    if (t.size() < n * times) continue;
     bool same = true;
-    for (std::size_t r = 1; r < std::size_t(times) && same; ++r) {
+    for (std::size_t r = 1; r < times && same; ++r) {
       for (std::size_t i = 0; i < n; ++i) {
         if (t[t.size() - 1 - i] != t[t.size() - 1 - i - r * n]) {
           same = false;
@@ -36,7 +38,7 @@ std::size_t repeating_tail(const std::vector<int>& t, int times) {
         }
       }
     }
-    if (same) return n * std::size_t(times - 1);
+    if (same) return n * (times - 1);
   }
   return 0;
 }
@@ -92,7 +94,7 @@ Heard recognise(const Model& model, const Tokenizer& tokenizer, std::span<const 
 
   const double seconds = double(samples.size()) / kSampleRate;
   const int room = d.text_positions / 2 - state.length;
-  const int most = std::max(1, std::min(room, 24 + static_cast<int>(16 * seconds)));
+  const int most = std::max(1, std::min(room, 16 + static_cast<int>(12 * seconds)));
   std::vector<int> written;
   double logprob = 0;
   for (int step = 0; step < most; ++step) {
@@ -102,14 +104,14 @@ Heard recognise(const Model& model, const Tokenizer& tokenizer, std::span<const 
     for (int id = special.end_of_text + 1; id < d.vocabulary; ++id)
       logits[std::size_t(id)] = -std::numeric_limits<float>::infinity();
     if (step == 0) {
-      for (int id : tokenizer.suppressed_at_start()) logits[std::size_t(id)] = -std::numeric_limits<float>::infinity();
+      for (int id : tokenizer.suppressed_at_start())
+        logits[std::size_t(id)] = -std::numeric_limits<float>::infinity();
     }
-    const auto best =
-        static_cast<int>(std::max_element(logits.begin(), logits.end()) - logits.begin());
+    const auto best = static_cast<int>(std::max_element(logits.begin(), logits.end()) - logits.begin());
     logprob += double(logits[std::size_t(best)]) - log_sum_exp(logits);
     if (best == special.end_of_text) break;
     written.push_back(best);
-    if (auto tail = repeating_tail(written, 4); tail > 0) {
+    if (auto tail = repeating_tail(written); tail > 0) {
       written.resize(written.size() - tail);
       out.looped = true;
       break;

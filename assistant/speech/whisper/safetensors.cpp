@@ -38,15 +38,16 @@ Result<std::shared_ptr<SafeTensors>> SafeTensors::open(const std::filesystem::pa
   if (!parsed.is_object()) return damaged("its header is not JSON");
   for (auto& [name, v] : parsed.items()) {
     if (name == "__metadata__") continue;
-    if (!v.is_object() || !v["dtype"].is_string() || !v["shape"].is_array() || !v["data_offsets"].is_array() ||
-        v["data_offsets"].size() != 2)
+    if (!v.is_object() || !v["dtype"].is_string() || !v["shape"].is_array() ||
+        !v["data_offsets"].is_array() || v["data_offsets"].size() != 2)
       return damaged("the entry " + name + " is malformed");
     Entry e;
     e.dtype = v["dtype"].get<std::string>();
     for (auto& d : v["shape"]) e.shape.push_back(d.get<std::int64_t>());
     e.begin = v["data_offsets"][0].get<std::size_t>();
     e.end = v["data_offsets"][1].get<std::size_t>();
-    if (e.end < e.begin || e.end > out->size_ - out->body_) return damaged("the tensor " + name + " runs past the end");
+    if (e.end < e.begin || e.end > out->size_ - out->body_)
+      return damaged("the tensor " + name + " runs past the end");
     out->entries_.emplace(name, std::move(e));
   }
   return R::ok(std::move(out));
@@ -56,7 +57,8 @@ SafeTensors::~SafeTensors() {
   if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
 }
 
-Result<Tensor> SafeTensors::get(const std::string& name, const std::vector<std::int64_t>& expected_shape) const {
+Result<Tensor> SafeTensors::get(const std::string& name,
+                                const std::vector<std::int64_t>& expected_shape) const {
   using R = Result<Tensor>;
   auto wrong = [&](const std::string& why) {
     return R::fail("The speech model in " + file_.string() + " does not fit this version of Velmo (" + why +

@@ -147,7 +147,8 @@ Result<Tokenizer> Tokenizer::load(const std::filesystem::path& folder) {
     return R::fail("The speech model's settings are damaged. Delete " + folder.string() +
                    " and restart velmo-assistant to download it again.");
   for (auto& [token, id] : generation["lang_to_id"].items()) {
-    if (token.size() > 4 && token.rfind("<|", 0) == 0) t.languages_[token.substr(2, token.size() - 4)] = id.get<int>();
+    if (token.size() > 4 && token.rfind("<|", 0) == 0)
+      t.languages_[token.substr(2, token.size() - 4)] = id.get<int>();
   }
   if (generation["suppress_tokens"].is_array())
     for (auto& id : generation["suppress_tokens"]) t.suppressed_.push_back(id.get<int>());
