@@ -113,6 +113,11 @@ ctest --test-dir "$build" -L unit --output-on-failure -j "$jobs"
 step "Native integration tests (Xvfb, PulseAudio, WebKitGTK)"
 scripts/with-xvfb.sh scripts/pulse-harness.sh ctest --test-dir "$build" -L integration --output-on-failure
 
+step "The speech set: real recordings and natural voices (bench/speech_accuracy)"
+python3 -m unittest discover -s bench/speech_accuracy
+bench/speech_accuracy/make-set.sh "$build/speech-eval" | tail -n 1
+export VELMO_SPEECH_SET="$build/speech-eval"
+
 step "End to end (the desktop app through WebKitWebDriver, the web app through Chromium)"
 export VELMO_BINARY="$build/shell/velmo"
 export VELMO_ASSISTANT="$build/assistant/velmo-assistant"

@@ -42,7 +42,7 @@ struct Tables {
     const double lo = hz_to_mel(0.0), hi = hz_to_mel(kSampleRate / 2.0);
     for (int i = 0; i < kMelBands + 2; ++i) edges[i] = mel_to_hz(lo + (hi - lo) * i / (kMelBands + 1));
     for (int b = 0; b < kBins; ++b) {
-      const double f = double(kSampleRate / 2) * b / (kBins - 1);
+      const double f = kSampleRate / 2.0 * b / (kBins - 1);
       for (int m = 0; m < kMelBands; ++m) {
         const double down = (f - edges[m]) / (edges[m + 1] - edges[m]);
         const double up = (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]);

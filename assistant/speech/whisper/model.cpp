@@ -89,7 +89,7 @@ Result<std::string> read_text(const std::filesystem::path& p) {
 class Loader {
  public:
   explicit Loader(const SafeTensors& t) : t_(t) {}
-  const float* get(const std::string& name, std::vector<std::int64_t> shape) {
+  const float* get(const std::string& name, const std::vector<std::int64_t>& shape) {
     auto r = t_.get(name, shape);
     if (!r) {
       if (error_.empty()) error_ = r.error();
@@ -205,7 +205,7 @@ std::vector<float> Model::encode(std::span<const float> mel, int mel_frames) con
   gelu(x);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] += audio_positions_[i];
 
-  const float scale = 1.0f / std::sqrt(float(w / dims_.heads));
+  const float scale = 1.0f / std::sqrt(float(w) / float(dims_.heads));
   std::vector<float> h(x.size()), q(x.size()), k(x.size()), v(x.size()), a(x.size()), o(x.size());
   std::vector<float> inner(std::size_t(positions) * 4 * w);
   for (const auto& layer : encoder_) {
@@ -246,7 +246,7 @@ DecoderState Model::start(std::span<const float> encoded) const {
 std::vector<float> Model::decode(DecoderState& s, std::span<const int> tokens) const {
   const int w = dims_.width;
   const int rows = static_cast<int>(tokens.size());
-  const float scale = 1.0f / std::sqrt(float(w / dims_.heads));
+  const float scale = 1.0f / std::sqrt(float(w) / float(dims_.heads));
   std::vector<float> x(std::size_t(rows) * w);
   for (int r = 0; r < rows; ++r) {
     const float* e = token_embedding_ + std::size_t(tokens[std::size_t(r)]) * w;

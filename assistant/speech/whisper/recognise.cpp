@@ -43,7 +43,7 @@ std::size_t repeating_tail(const std::vector<int>& t) {
   return 0;
 }
 
-std::string trim(std::string s) {
+std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\n");
   if (b == std::string::npos) return {};
   const auto e = s.find_last_not_of(" \t\n");

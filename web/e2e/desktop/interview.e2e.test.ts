@@ -23,17 +23,20 @@ import {
   recordingStreams,
   regionText,
   signIn,
-  speak,
+  naturalQuestion,
+  naturalVoiceMissing,
   startInterview,
   startListening,
 } from './interviewDriver';
 
-const skip = skipWhenMissing('desktop interview end-to-end test', await interviewMissing());
-
-// The speech model hears espeak-ng's voice saying this word for word; its opening "what"
-// makes it a question even when a word is misheard.
-const SPOKEN = 'What is your biggest weakness?';
-const KEY_WORDS = /\b(biggest|weakness)\b/i;
+// The interviewer's question, spoken by a natural voice (Piper's en_US-ljspeech-medium); its
+// opening "what" makes it a question even when a word is misheard.
+const NATURAL = 'question-en-3'; // "What is the difference between a process and a thread in Linux?"
+const KEY_WORDS = /\b(process|thread)\b/i;
+const skip = skipWhenMissing(
+  'desktop interview end-to-end test',
+  (await interviewMissing()) || naturalVoiceMissing(NATURAL),
+);
 const TYPED = 'How do you keep a deploy from taking the service down?';
 
 describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', () => {
@@ -51,9 +54,8 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     // server (the harness's microphone is itself a stream reading its feed).
     const streamsBefore = await startListening(app);
 
-    // A recogniser may not hear espeak-ng's voice word for word every time (the opening "what"
-    // comes out as "why" or "the our" now and then), so, as a user would, the interviewer asks
-    // again when the line was not taken for a question. Three tries at most.
+    // As a user would, the interviewer asks again when the line was not taken for a question.
+    // Three tries at most.
     const interviewerLines = () =>
       app.run<string[]>(
         `return [...document.querySelectorAll('section[aria-label="Conversation"] li')]
@@ -62,7 +64,7 @@ describe.skipIf(skip)('an interview in the desktop app with velmo-assistant', ()
     let heard = '';
     for (let attempt = 1; attempt <= 3 && !/Question/.test(heard); attempt += 1) {
       const before = (await interviewerLines()).length;
-      await playIntoCall(speak(SPOKEN, work, `spoken-${attempt}`));
+      await playIntoCall(naturalQuestion(NATURAL));
       heard = await until(async () => {
         const lines = await interviewerLines();
         return lines.length > before && lines[lines.length - 1];

@@ -101,6 +101,23 @@ export function speak(text: string, dir: string, name: string): SpokenQuestion {
   return { path, trailingMs: trailingSilenceMs(readFileSync(path)) };
 }
 
+/**
+ * A question spoken by a natural (Piper) voice, from the speech set that
+ * bench/speech_accuracy/make-set.sh makes (VELMO_SPEECH_SET, as the test command sets it).
+ */
+export function naturalQuestion(id: string): SpokenQuestion {
+  const path = join(process.env.VELMO_SPEECH_SET ?? '', 'audio', 'clean', `${id}.wav`);
+  return { path, trailingMs: trailingSilenceMs(readFileSync(path)) };
+}
+
+/** Why the natural-voice questions are not there, or '' when they are. */
+export function naturalVoiceMissing(id: string): string {
+  const set = process.env.VELMO_SPEECH_SET;
+  if (!set)
+    return 'no speech set (run bench/speech_accuracy/make-set.sh and set VELMO_SPEECH_SET to its folder)';
+  return existsSync(join(set, 'audio', 'clean', `${id}.wav`)) ? '' : `${id}.wav is missing from ${set}`;
+}
+
 /** Finds the last loud 10 ms of a mono 16-bit WAV, counting from the end. */
 function trailingSilenceMs(wav: Buffer): number {
   let at = 12;
