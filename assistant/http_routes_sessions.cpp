@@ -256,6 +256,10 @@ json speech_model_json() {
 std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int64_t user_id,
                                                           const TranscribeRequest& request,
                                                           httplib::Response& res) {
+  // Files already downloaded are checked at start-up in a second or two: worth waiting for.
+  if (auto status = speech_model_status(); status.checking) {
+    wait_for(*model_downloads(), speech_model_spec(), std::chrono::seconds(20));
+  }
   if (language_detail(request.language).empty() && !speech_model_status().ready()) {
     auto model = speech_model_json();
     const std::string sentence = model["sentence"].get<std::string>();

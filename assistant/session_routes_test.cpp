@@ -242,7 +242,7 @@ TEST_F(SessionTest, TranscribesSpeechThroughTheService) {
   ASSERT_TRUE(heard);
   ASSERT_EQ(heard->status, 200) << heard->body;
   json reply = body_of(heard);
-  EXPECT_NE(reply["text"].get<std::string>().find("tell me about"), std::string::npos) << reply;
+  EXPECT_NE(reply["text"].get<std::string>().find("Tell me about"), std::string::npos) << reply;
   ASSERT_TRUE(reply["segments"].is_array());
   ASSERT_FALSE(reply["segments"].empty());
   EXPECT_TRUE(reply["segments"][0]["text"].is_string());
@@ -253,17 +253,22 @@ TEST_F(SessionTest, TranscribesSpeechThroughTheService) {
   ASSERT_TRUE(silent);
   ASSERT_EQ(silent->status, 200) << silent->body;
   EXPECT_EQ(body_of(silent)["text"], "");
-  // The sound check warns before an interview in a language the transcription does not know.
+  // The sound check warns before an interview in a language heard less well or not at all.
   EXPECT_EQ(body_of(silent)["languages"], json::array({"en"}));
+  EXPECT_GT(body_of(silent)["supported"].size(), 90u);
 
-  // A German session hears no English words and says why.
+  // An English question in a German session is written in English.
   json german = create(
       token, {{"title", "De"}, {"mode", "non-coding"}, {"language", "de"}, {"client", "web"}})["session"];
-  auto foreign = post_form(path(german, "/transcribe"), token, "audio", speech, "speech.wav", "audio/wav");
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 200);
-  EXPECT_EQ(body_of(foreign)["text"], "");
-  EXPECT_TRUE(body_of(foreign)["detail"].is_string());
+  auto mixed = post_form(path(german, "/transcribe"), token, "audio", speech, "speech.wav", "audio/wav");
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(mixed->status, 200);
+  EXPECT_NE(body_of(mixed)["text"].get<std::string>().find("software projects"), std::string::npos)
+      << mixed->body;
+
+  json model = get_json("/api/v1/velmo/speech-model", token, 200);
+  EXPECT_EQ(model["state"], "ready");
+  EXPECT_EQ(model["sentence"], "");
 
   auto garbage =
       post_form(path(session, "/transcribe"), token, "audio", "not audio at all", "x.wav", "audio/wav");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -23,6 +24,19 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// The process's environment for a helper, with OpenBLAS held to one thread. Debian's FFmpeg links
+// the system BLAS, which is OpenBLAS wherever OpenBLAS is installed; at start-up it sets up a
+// thread and its buffers for every core, which alone can pass a helper's memory limit.
+std::vector<std::string> helper_environment() {
+  constexpr std::string_view kBlasThreads = "OPENBLAS_NUM_THREADS=";
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with(kBlasThreads)) out.emplace_back(*e);
+  }
+  out.emplace_back(std::string(kBlasThreads) + "1");
+  return out;
+}
 
 }  // namespace
 
@@ -46,8 +60,14 @@ Result<std::string> run_and_capture(const std::vector<std::string>& argv, const 
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  auto environment = helper_environment();
+  std::vector<char*> env;
+  env.reserve(environment.size() + 1);
+  for (auto& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+
   pid_t pid = 0;
-  const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawn_error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0)
     return R::fail("Could not start " + argv[0] + ": " + std::strerror(spawn_error) + ".");

@@ -18,7 +18,9 @@ struct ProcessLimits {
 };
 
 // Fails when the program cannot be started (not on PATH, no resources) and, with a sentence,
-// when it passes a limit: it is then killed.
+// when it passes a limit: it is then killed. The program gets this process's environment with
+// OpenBLAS held to one thread (OPENBLAS_NUM_THREADS=1), which keeps helpers that link the system
+// BLAS, such as FFmpeg, within their memory limit.
 Result<std::string> run_and_capture(const std::vector<std::string>& argv, const ProcessLimits& limits = {});
 
 }  // namespace velmo

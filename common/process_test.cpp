@@ -2,6 +2,7 @@
 #include "common/process.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 namespace velmo {
 namespace {
@@ -37,6 +38,17 @@ TEST(Process, EachLimitStopsAProgramThatPassesIt) {
   // Memory past the limit is not given: the program's allocation fails instead of growing.
   auto hog = run_and_capture({"sh", "-c", "x=$(head -c 400000000 /dev/zero | tr '\\0' a); echo grew"}, small);
   EXPECT_TRUE(!hog || hog.value().find("grew") == std::string::npos);
+}
+
+TEST(Process, HelpersGetTheEnvironmentWithOpenBlasOnOneThread) {
+  // FFmpeg links the system BLAS; OpenBLAS's start-up buffers for every core would pass its limit.
+  ::setenv("OPENBLAS_NUM_THREADS", "8", 1);
+  ::setenv("VELMO_PROCESS_TEST", "kept", 1);
+  auto run = run_and_capture({"sh", "-c", "echo $OPENBLAS_NUM_THREADS $VELMO_PROCESS_TEST"});
+  ::unsetenv("OPENBLAS_NUM_THREADS");
+  ::unsetenv("VELMO_PROCESS_TEST");
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run.value(), "1 kept\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct ModelDownloads::Download {
   ModelState state = ModelState::Missing;
   std::uint64_t done = 0, total = 0;
   std::string error;
+  bool checking = false;
   std::thread thread;
 };
 
@@ -90,6 +91,7 @@ void ModelDownloads::start(const ModelSpec& spec) {
     download->done = 0;
     download->total = total_size(spec);
     download->error.clear();
+    download->checking = true;  // the run first checks what is already here
     download->thread = std::thread([this, &d = *download, spec] { run(d, spec); });
   }
   changed_.notify_all();
@@ -108,6 +110,7 @@ ModelProgress ModelDownloads::progress_locked(const ModelSpec& spec) const {
   progress.done_bytes = download.done;
   progress.total_bytes = download.total;
   progress.error = download.error;
+  progress.checking = download.checking;
   return progress;
 }
 
@@ -132,6 +135,7 @@ std::string ModelDownloads::sentence(const ModelSpec& spec) const {
   const ModelProgress now = progress(spec);
   switch (now.state) {
     case ModelState::Downloading:
+      if (now.checking) return "Checking the " + spec.title + " that is already here";
       return "Downloading the " + spec.title + ": " + std::to_string(now.percent()) + " %";
     case ModelState::Failed:
       return now.error;
@@ -179,6 +183,10 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
       const std::uint64_t part = size_or_zero(part_of(target));
       still_needed += file.size - (part <= file.size ? part : 0);
       missing.push_back(&file);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      download.checking = false;
     }
     const auto space = fs::space(dir, ec);
     if (!ec && space.available < still_needed) {
@@ -248,6 +256,7 @@ void ModelDownloads::run(Download& download, const ModelSpec& spec) {
   const Status outcome = download_all();
   {
     std::lock_guard lock(mutex_);
+    download.checking = false;
     if (outcome) {
       download.state = ModelState::Ready;
       download.done = download.total;

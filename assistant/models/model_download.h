@@ -34,7 +34,8 @@ enum class ModelState { Missing, Downloading, Ready, Failed };
 struct ModelProgress {
   ModelState state = ModelState::Missing;
   std::uint64_t done_bytes = 0, total_bytes = 0;
-  std::string error;  // the sentence when Failed
+  std::string error;      // the sentence when Failed
+  bool checking = false;  // Downloading, but still checking the files already there (nothing fetched yet)
   // 0..100, rounded down; 100 only when Ready.
   int percent() const;
 };

@@ -83,6 +83,7 @@ SpeechModelStatus speech_model_status() {
     }
   }
   status.state = progress.state;
+  status.checking = progress.checking;
   status.percent = progress.percent();
   status.sentence = progress.state == ModelState::Failed ? progress.error : downloads->sentence(spec);
   if (status.ready()) {

@@ -31,7 +31,8 @@ struct SpeechEngine {
 struct SpeechModelStatus {
   ModelState state = ModelState::Missing;
   int percent = 0;
-  std::string sentence;  // empty when ready
+  std::string sentence;   // empty when ready
+  bool checking = false;  // the files already here are being checked (a second or two)
   bool ready() const { return state == ModelState::Ready; }
 };
 
