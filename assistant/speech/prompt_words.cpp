@@ -38,7 +38,107 @@ bool technical(std::string_view w) {
   return false;
 }
 
+std::vector<std::string> technical_words(std::string_view text, std::size_t most) {
+  std::vector<std::string> terms;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < text.size() && terms.size() < most;) {
+    if (!word_char(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && word_char(text[j])) ++j;
+    std::string_view w = text.substr(i, j - i);
+    while (!w.empty() && (w.back() == '.' || w.back() == '-' || w.back() == '/')) w.remove_suffix(1);
+    i = j;
+    if (technical(w) && seen.insert(std::string(w)).second) terms.emplace_back(w);
+  }
+  return terms;
+}
+
+// Lower-case letters and digits only: what is compared.
+std::string key_of(std::string_view s) {
+  std::string k;
+  for (char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return k;
+}
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
+
+std::string spell_terms(std::string_view text, std::string_view prompt) {
+  struct Term {
+    std::string written, key;
+  };
+  std::vector<Term> terms;
+  for (auto& t : technical_words(prompt, 64)) {
+    auto key = key_of(t);
+    if (key.size() >= 5) terms.push_back({t, key});  // "REST" would turn every "rest" into it
+  }
+  if (terms.empty()) return std::string(text);
+  // The words of the text: letters and digits, with what stands between them kept as it is.
+  struct Span {
+    std::size_t begin, end;
+  };
+  std::vector<Span> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!std::isalnum(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '+' || text[j] == '#'))
+      ++j;
+    words.push_back({i, j});
+    i = j;
+  }
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t w = 0; w < words.size();) {
+    // The closest term over one to three words; on a tie, the fewer words.
+    const Term* best = nullptr;
+    std::size_t best_count = 0, best_distance = 0;
+    for (std::size_t count = 1; count <= std::min<std::size_t>(3, words.size() - w); ++count) {
+      const auto joined = key_of(text.substr(words[w].begin, words[w + count - 1].end - words[w].begin));
+      for (const auto& term : terms) {
+        if (joined.empty() || joined[0] != term.key[0]) continue;
+        const std::size_t distance = edit_distance(joined, term.key);
+        if (distance > term.key.size() / 5 || (best && distance >= best_distance)) continue;
+        best = &term;
+        best_count = count;
+        best_distance = distance;
+      }
+    }
+    if (!best) {
+      ++w;
+      continue;
+    }
+    out += text.substr(copied, words[w].begin - copied);
+    out += best->written;
+    copied = words[w + best_count - 1].end;
+    w += best_count;
+  }
+  out += text.substr(copied);
+  return out;
+}
 
 std::string speech_prompt(std::string_view role, std::string_view company, std::string_view cv,
                           std::size_t most_terms) {
@@ -53,20 +153,7 @@ std::string speech_prompt(std::string_view role, std::string_view company, std::
   if (!role.empty()) line += std::string(role);
   if (!company.empty()) line += (line.empty() ? "" : " at ") + std::string(company);
   if (!line.empty()) line += '.';
-  std::vector<std::string> terms;
-  std::set<std::string> seen;
-  for (std::size_t i = 0; i < cv.size() && terms.size() < most_terms;) {
-    if (!word_char(cv[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < cv.size() && word_char(cv[j])) ++j;
-    std::string_view w = cv.substr(i, j - i);
-    while (!w.empty() && (w.back() == '.' || w.back() == '-' || w.back() == '/')) w.remove_suffix(1);
-    i = j;
-    if (technical(w) && seen.insert(std::string(w)).second) terms.emplace_back(w);
-  }
+  const auto terms = technical_words(cv, most_terms);
   if (!terms.empty()) {
     if (!line.empty()) line += ' ';
     for (std::size_t i = 0; i < terms.size(); ++i) line += (i ? ", " : "") + terms[i];

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "assistant/speech/ffmpeg_decoder.h"
+#include "assistant/speech/prompt_words.h"
 #include "assistant/speech/speech_model.h"
 #include "assistant/speech/voice_match.h"
 #include "assistant/speech/wav.h"
@@ -180,7 +181,7 @@ Result<std::string> hear(const std::vector<std::int16_t>& samples, double from, 
   }
   if (invented(heard)) return Result<std::string>::ok({});
   language = heard.language;
-  return Result<std::string>::ok(heard.text);
+  return Result<std::string>::ok(spell_terms(heard.text, request.prompt));
 }
 
 }  // namespace

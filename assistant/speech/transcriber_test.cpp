@@ -10,6 +10,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using namespace velmo::assistant::testing;
 
 // Two clearly different espeak-ng voices, for the voice-sample tests.
@@ -147,6 +148,15 @@ TEST(Transcribe, HearsTheInterviewLanguageOrEnglish) {
     EXPECT_EQ(t.language, c.written_in);
     EXPECT_THAT(t.detail, IsEmpty());
   }
+}
+
+TEST(Transcribe, ThePromptTeachesTheTermsOfTheCv) {
+  const std::string wav = spoken_wav(kMale, "tell me about a slow query you tuned with kubernetes");
+  auto primed =
+      transcribe({wav, "audio/wav", "en", {}, "Backend engineer at Acme. PostgreSQL, Kubernetes, Python."});
+  ASSERT_TRUE(primed) << primed.error();
+  EXPECT_THAT(primed.value().text, HasSubstr("Kubernetes"));
+  EXPECT_THAT(primed.value().text, Not(HasSubstr("Acme")));  // the prompt is not written out
 }
 
 TEST(Transcribe, LanguagesTheModelCannotWriteAnswerEmptyWithTheReason) {
