@@ -1,9 +1,16 @@
 // Transcription of a 5 s utterance as the assistant service does it for each upload: WAV from
 // the desktop app, WebM/Opus from a browser, and WAV with a voice sample (the speaker split).
-// The speech is made by espeak-ng at start-up; the recogniser is loaded before timing starts.
+// The speech is made by espeak-ng at start-up; the model is loaded before timing starts. At the
+// end the process's memory is printed: the model's weights (pages of its mapped file) apart from
+// the rest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 #include "assistant/speech/test_audio.h"
 #include "assistant/speech/transcriber.h"
@@ -74,6 +81,35 @@ BENCHMARK(BM_TranscribeWav5sWithVoiceSample)
     ->Iterations(10)
     ->Repetitions(3);
 
+// Resident kB of the whole process and of the mapping of the model's weights, from smaps.
+void print_memory() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_model = false;
+  long total = 0, model = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 20) {
+      in_model = line.find("model.safetensors") != std::string::npos;
+    } else if (line.rfind("Rss:", 0) == 0) {
+      long kb = 0;
+      std::istringstream(line.substr(4)) >> kb;
+      total += kb;
+      if (in_model) model += kb;
+    }
+  }
+  std::printf(
+      "memory: %.1f MB resident, of which %.1f MB the speech model's weights (file pages) and %.1f MB the "
+      "rest\n",
+      total / 1024.0, model / 1024.0, (total - model) / 1024.0);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_memory();
+  return 0;
+}
