@@ -34,6 +34,15 @@ namespace {
 
 const char* read_environment(const char* name) { return std::getenv(name); }
 
+// The thread that waits for SIGINT and SIGTERM. Threads that a library starts before main()
+// (OpenBLAS starts its workers when it is loaded) do not block those signals, and one of them may
+// be the thread the kernel hands the signal to: the handler passes it on to the waiting thread.
+pthread_t stop_waiter;
+std::atomic<bool> stop_waiter_set = false;
+extern "C" void pass_stop_signal_on(int signal) {
+  if (stop_waiter_set.load()) pthread_kill(stop_waiter, signal);
+}
+
 int fail(const std::string& message) {
   std::cerr << "velmo-assistant: " << message << "\n";
   return 1;
@@ -187,12 +196,20 @@ int serve(va::Store& store, const va::Options& options, const va::DemoAccount& d
     if (!served) signalled = true;
     server.stop();
   });
+  stop_waiter = stopper.native_handle();
+  stop_waiter_set = true;
+  struct sigaction pass_on {};
+  pass_on.sa_handler = pass_stop_signal_on;
+  sigemptyset(&pass_on.sa_mask);
+  sigaction(SIGINT, &pass_on, nullptr);
+  sigaction(SIGTERM, &pass_on, nullptr);
   server.run();
   served = true;
   // The server also ends when its socket fails; wake the stopper so it can be joined.
   // The stopper waits for SIGTERM in sigwait(), so this signal is what it waits for, not a kill.
   pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   stopper.join();
+  stop_waiter_set = false;
   // Whoever sent a signal wants the service to end: a restart under way is called off.
   if (signalled) restart_lan.reset();
   return 0;
