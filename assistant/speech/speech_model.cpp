@@ -1,9 +1,12 @@
 #include "assistant/speech/speech_model.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace velmo::assistant {
 namespace {
@@ -127,6 +130,10 @@ Result<std::shared_ptr<const SpeechEngine>> speech_engine() {
     s.load_error = tokenizer.error();
     return R::fail(s.load_error);
   }
+  // Half the cores, at most four: more gains little (8 threads are 6 % faster than 4 here), and
+  // the call and the meeting app need theirs; on two cores the second is the call's.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  openblas_set_num_threads(std::clamp(cores / 2, 1, 4));
   s.engine = std::make_shared<const SpeechEngine>(SpeechEngine{model.value(), std::move(tokenizer).value()});
   return R::ok(s.engine);
 }
