@@ -21,8 +21,9 @@ import {
   playIntoCall,
   readProbe,
   regionText,
+  naturalQuestion,
+  naturalVoiceMissing,
   signIn,
-  speak,
   startInterview,
   startListening,
 } from './interviewDriver';
@@ -30,16 +31,17 @@ import {
 const skip = skipWhenMissing(
   'desktop connection-drop end-to-end test',
   (await interviewMissing()) ||
+    naturalVoiceMissing('question-en-4') ||
     commandMissing(
       'tesseract',
       'tesseract, which reads the panel back, is missing (apt-get install tesseract-ocr)',
     ),
 );
 
-// Two questions heard as questions in espeak-ng's voice, each told by its own words.
+// Two questions spoken by a natural voice (from the speech set), each told by its own words.
 const ASKED = [
-  { said: 'What is your greatest strength?', words: /\b(greatest|strength)\b/i },
-  { said: 'How do you deal with conflict?', words: /\b(deal|conflict)\b/i },
+  { id: 'question-en-4', words: /\b(design|backwards|compatible)\b/i }, // How do you design a REST API ...?
+  { id: 'question-en-3', words: /\b(process|thread)\b/i }, // What is the difference between a process and a thread ...?
 ];
 
 const pageText = (app: DesktopSession) => app.run<string>('return document.body.innerText;');
@@ -58,7 +60,7 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
 
     await service.halt();
     for (const [index, question] of ASKED.entries()) {
-      await playIntoCall(speak(question.said, work, `asked-${index}`));
+      await playIntoCall(naturalQuestion(question.id));
       // Each question ends with its pause, and waits, before the next is asked.
       const waiting = index === 0 ? '1 line' : `${index + 1} lines`;
       await until(
@@ -73,7 +75,12 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     const answers = await until(async () => {
       const text = await regionText(app, 'Answers');
       return ASKED.every((question) => question.words.test(text)) && text;
-    }, 'answers to both questions in the console');
+    }, 'answers to both questions in the console').catch(async (error: Error) => {
+      const shown = await pageText(app);
+      throw new Error(
+        `${error.message}\nThe console showed:\n${shown}\nThe service said:\n${service.output()}`,
+      );
+    });
     expect(await pageText(app)).not.toMatch(/waiting for the connection/);
 
     const seen = await fetchSession(service, token, id);
@@ -93,7 +100,8 @@ describe.skipIf(skip)('the desktop app while velmo-assistant is down', () => {
     // Read back with OCR, which runs words together now and then: compared by letters alone.
     // The panel finds the service again at its next poll.
     const letters = (text: string) => text.toLowerCase().replace(/[^a-z]/g, '');
-    const newest = letters(heard[1].message).slice(0, 10);
+    // The question's end: OCR reads its opening "What is" as "What's" now and then.
+    const newest = letters(heard[1].message).slice(-12);
     const read = await panelShowing(
       join(work, 'panel.png'),
       (path) =>

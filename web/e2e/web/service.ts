@@ -89,6 +89,8 @@ export interface RunningService {
   halt(): Promise<number | null>;
   /** Starts the service again on the same port with the same data. */
   restart(): Promise<RunningService>;
+  /** Everything it has printed so far, for a failure's message. */
+  output(): string;
 }
 
 /**
@@ -137,6 +139,7 @@ export function startService(
         stop,
         halt,
         restart,
+        output: () => said,
       });
     };
     child.stdout?.on('data', hear);
