@@ -256,6 +256,48 @@ TEST(Screenshot, ACodingTaskOnScreenGetsTheSameSolutionAsWhenAsked) {
   EXPECT_THAT(answer.answer, HasSubstr("```java\n"));
   EXPECT_THAT(answer.answer, HasSubstr("static boolean isPalindrome(String text)"));
   EXPECT_THAT(answer.answer, Not(HasSubstr("TODO")));
+  // A task on screen gets code in a session set up as behavioural too, in Python when nothing
+  // names a language.
+  const auto behavioural = answer_from_screenshot(png, AnswerContext{});
+  EXPECT_THAT(behavioural.answer, HasSubstr("```python\n"));
+  EXPECT_THAT(behavioural.answer, HasSubstr("def is_palindrome("));
+}
+
+TEST(Screenshot, QuotesTheTaskItFoundNotTheTextAroundIt) {
+  // A task statement with its example, and well below it another window's text.
+  const std::string png_path =
+      ::testing::TempDir() + "velmo-task-block-" + std::to_string(::getpid()) + ".png";
+  run_and_capture({"convert",
+                   "-size",
+                   "1400x420",
+                   "xc:white",
+                   "-fill",
+                   "black",
+                   "-pointsize",
+                   "32",
+                   "-font",
+                   "DejaVu-Sans",
+                   "-annotate",
+                   "+20+60",
+                   "Write a function that checks if a string is a palindrome.",
+                   "-annotate",
+                   "+20+105",
+                   "Example: level gives True",
+                   "-annotate",
+                   "+20+340",
+                   "Earlier answers Copy Tell me about a project you led",
+                   png_path});
+  std::ifstream in(png_path, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(png_path.c_str());
+  ASSERT_FALSE(png.empty()) << "ImageMagick's convert is needed to draw the test picture";
+  const auto answer = answer_from_screenshot(png, AnswerContext{});
+  ASSERT_THAT(answer.text_read, HasSubstr("Earlier answers"));
+  EXPECT_THAT(answer.answer,
+              StartsWith("The screenshot asks: \u201CWrite a function that checks if a string is a "
+                         "palindrome. Example: level gives True\u201D"));
+  EXPECT_THAT(answer.answer, Not(HasSubstr("Earlier answers")));
+  EXPECT_THAT(answer.answer, HasSubstr("def is_palindrome("));
 }
 
 TEST(Screenshot, SaysWhenThePictureCannotBeRead) {

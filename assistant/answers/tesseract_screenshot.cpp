@@ -2,6 +2,8 @@
 // like a spoken question.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assistant/answers/answerer.h"
 #include "assistant/answers/coding_answer.h"
@@ -89,6 +91,26 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// Tesseract's text blocks (paragraphs, a task statement, a panel beside it): runs of lines
+// between blank lines, each joined into one.
+std::vector<std::string> blocks_of(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::string block;
+  for (std::size_t start = 0; start <= text.size();) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const auto line = trim(std::string_view(text).substr(start, end - start));
+    if (line.empty()) {
+      if (!block.empty()) blocks.push_back(std::exchange(block, {}));
+    } else {
+      block += (block.empty() ? "" : " ") + std::string(line);
+    }
+    start = end + 1;
+  }
+  if (!block.empty()) blocks.push_back(block);
+  return blocks;
+}
+
 std::string clip(std::string s) {
   if (s.size() > kMaxQuestionChars) {
     s.resize(kMaxQuestionChars);
@@ -115,10 +137,22 @@ ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContex
   std::string all;
   for (const auto& l : lines) all += (all.empty() ? "" : " ") + l;
 
-  // A coding task is answered as a whole; otherwise the first line that reads as a question is
+  // A coding task is answered as a whole, with code, whatever kind of interview the session was
+  // set up as: a task on screen is a coding task, and the question is the block of text that
+  // holds it, not what stands around it. Otherwise the first line that reads as a question is
   // the question, and the whole text when none does.
+  const bool coding_task = is_coding_question(all);
+  AnswerContext answering = context;
+  if (coding_task) answering.coding = true;
   std::string question = clip(all);
-  if (!(context.coding && is_coding_question(all))) {
+  if (coding_task) {
+    for (const auto& block : blocks_of(out.text_read)) {
+      if (is_coding_question(block)) {
+        question = clip(block);
+        break;
+      }
+    }
+  } else {
     for (const auto& l : lines) {
       if (is_question(l) && words_of(l).size() >= 3) {
         question = clip(l);
@@ -126,7 +160,7 @@ ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContex
       }
     }
   }
-  out.answer = "The screenshot asks: \u201C" + question + "\u201D\n\n" + compose_answer(context, question);
+  out.answer = "The screenshot asks: \u201C" + question + "\u201D\n\n" + compose_answer(answering, question);
   return out;
 }
 
