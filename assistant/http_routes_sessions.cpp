@@ -231,7 +231,9 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
   });
   if (full) return send_error(res, 413, *full);
   context.read = ctx.library.documents(ctx.store, session->user_id);
-  ScreenshotAnswer read = answer_from_screenshot(image->content, context);
+  const auto* left_out = form_part(req, "left_out_velmo");
+  ScreenshotAnswer read =
+      answer_from_screenshot(image->content, context, left_out && trim(left_out->content) == "true");
   Answer answer = ctx.store.with(
       [&](Db& db) { return insert_answer(db, session->id, std::nullopt, "Screenshot", read.answer); });
   send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});

@@ -40,11 +40,11 @@ class FakeHost : public CaptureHost {
 class CaptureCommands : public ::testing::Test {
  protected:
   CaptureCommands() { register_commands(table, windows, host); }
-  shell::CommandResult call(const std::string& name) {
+  shell::CommandResult call(const std::string& name, const shell::Json& args = shell::Json::object()) {
     const shell::Command* command = table.find(name);
     EXPECT_NE(command, nullptr) << name;
     EXPECT_EQ(command->thread, shell::CommandThread::blocking) << name;
-    return command->body(shell::Json::object());
+    return command->body(args);
   }
   Log log;
   FakeWindows windows{log};
@@ -62,6 +62,27 @@ TEST_F(CaptureCommands, EachAnswersWithWhatThePlatformGave) {
                       "capture window 7", "protect main on", "protect panel on"}));
   host.meetings.clear();
   EXPECT_EQ(call("detect_active_meetings").value(), shell::Json::array());
+}
+
+TEST_F(CaptureCommands, AScreenshotQuestionLeavesVelmosWindowsOut) {
+  EXPECT_EQ(call("capture_screen", {{"leave_out_velmo", true}}).value(), png_of("1280x800"));
+  EXPECT_EQ(log, (Log{"hide main", "hide panel", "sleep 250", "capture display built-in", "show main",
+                      "show panel"}));
+  log.clear();
+  EXPECT_EQ(call("capture_screen", {{"leave_out_velmo", false}}).value(), png_of("1280x800"));
+  EXPECT_EQ(log, (Log{"capture display built-in"}));  // the screen as a share shows it, Velmo included
+  const auto wrong = call("capture_screen", {{"leave_out_velmo", "yes"}});
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "capture_screen takes leave_out_velmo as true or false.");
+}
+
+TEST_F(CaptureCommands, VelmosWindowsComeBackWhateverHappensToThePicture) {
+  host.capture_error = "The X server refused.";
+  windows.refuse_hide = "main";                                             // gone, say: the panel still goes
+  windows.listed.push_back({"hidden", "Velmo Answers", false, false, 11});  // not shown: left as it is
+  windows.listed.push_back({"small", "Velmo Interview AI", true, true, 12});  // minimised: likewise
+  EXPECT_FALSE(call("capture_screen", {{"leave_out_velmo", true}}));
+  EXPECT_EQ(log, (Log{"hide main", "hide panel", "sleep 250", "capture display built-in", "show panel"}));
 }
 
 TEST_F(CaptureCommands, APlatformFailureIsTheCommandsSentence) {

@@ -110,4 +110,22 @@ Text capture_app_window(shell::WindowShell& windows, ScreenSource& source, Image
   }
 }
 
+Text capture_screen_without_own_windows(shell::WindowShell& windows, ScreenSource& source,
+                                        ImageEncoder& encoder, const Sleep& sleep) {
+  std::vector<std::string> hidden;
+  for (const auto& window : windows.windows()) {
+    if (!window.visible || window.minimised) continue;
+    if (windows.hide(window.label)) hidden.push_back(window.label);
+  }
+  struct PutBack {
+    shell::WindowShell& windows;
+    const std::vector<std::string>& labels;
+    ~PutBack() {
+      for (const auto& label : labels) windows.show(label);
+    }
+  } put_back{windows, hidden};
+  if (!hidden.empty()) sleep(kUncoverTime);
+  return capture_screen_now(source, encoder);
+}
+
 }  // namespace velmo::capture

@@ -71,7 +71,16 @@ class FakeWindows : public shell::WindowShell {
   std::vector<WindowInfo> windows() override { return listed; }
   Status load(std::string_view, std::string_view) override { return ok_status(); }
   Status unminimise(std::string_view) override { return ok_status(); }
-  Status show(std::string_view) override { return ok_status(); }
+  Status show(std::string_view label) override {
+    log_.push_back("show " + std::string(label));
+    return ok_status();
+  }
+  std::string refuse_hide;  // a label whose hide request fails
+  Status hide(std::string_view label) override {
+    log_.push_back("hide " + std::string(label));
+    if (label == refuse_hide) return Status::fail("The window is gone.");
+    return ok_status();
+  }
   Status focus(std::string_view) override { return ok_status(); }
   Status destroy(std::string_view) override { return ok_status(); }
   bool can_protect_content() const override { return protectable; }

@@ -45,6 +45,7 @@ class FakeWindows : public shell::WindowShell {
   Status load(std::string_view, std::string_view) override { return ok_status(); }
   Status unminimise(std::string_view) override { return ok_status(); }
   Status show(std::string_view) override { return ok_status(); }
+  Status hide(std::string_view) override { return ok_status(); }
   Status focus(std::string_view) override { return ok_status(); }
   Status destroy(std::string_view) override { return ok_status(); }
   bool can_protect_content() const override { return false; }

@@ -43,6 +43,7 @@ class FakeWindowShell : public WindowShell {
   }
   Status unminimise(std::string_view label) override { return record("unminimise", label); }
   Status show(std::string_view label) override { return record("show", label); }
+  Status hide(std::string_view label) override { return record("hide", label); }
   Status focus(std::string_view label) override { return record("focus", label); }
   Status destroy(std::string_view label) override {
     record("destroy", label);

@@ -66,6 +66,8 @@ class WindowShell {
   virtual Status load(std::string_view label, std::string_view path) = 0;
   virtual Status unminimise(std::string_view label) = 0;
   virtual Status show(std::string_view label) = 0;
+  // Takes the window off the screen until show(), which puts it back where it was.
+  virtual Status hide(std::string_view label) = 0;
   virtual Status focus(std::string_view label) = 0;
   // Destroys without asking the page; does not wait for the window to be gone.
   virtual Status destroy(std::string_view label) = 0;

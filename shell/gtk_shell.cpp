@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -67,6 +68,7 @@ struct GtkShell::Window {
   Navigation navigation = Navigation::own_pages;
   std::string committed;  // the address of the page now shown, recorded when its load commits
   std::function<void()> on_destroyed;
+  std::optional<std::pair<int, int>> hidden_at;  // where hide() took it from, for show()
 };
 
 GtkShell::GtkShell(GtkApplication* app, GtkShellOptions options) : app_(app), options_(std::move(options)) {
@@ -231,6 +233,23 @@ Status GtkShell::show(std::string_view label) {
     Window* window = find(key);
     if (!window) return no_window(key);
     gtk_widget_show(window->window);
+    // A window shown again may be placed anew by the window manager: back where it was.
+    if (auto at = std::exchange(window->hidden_at, std::nullopt))
+      gtk_window_move(GTK_WINDOW(window->window), at->first, at->second);
+    return ok_status();
+  });
+}
+
+Status GtkShell::hide(std::string_view label) {
+  return on_main<Status>([this, key = std::string(label)] {
+    Window* window = find(key);
+    if (!window) return no_window(key);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window->window), &x, &y);
+    window->hidden_at = std::make_pair(x, y);
+    gtk_widget_hide(window->window);
+    // Off the screen now, not at the next turn of the main loop.
+    gdk_display_flush(gtk_widget_get_display(window->window));
     return ok_status();
   });
 }

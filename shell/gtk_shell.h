@@ -46,6 +46,7 @@ class GtkShell final : public WindowShell, public EventEmitter {
   Status load(std::string_view label, std::string_view path) override;
   Status unminimise(std::string_view label) override;
   Status show(std::string_view label) override;
+  Status hide(std::string_view label) override;
   Status focus(std::string_view label) override;
   Status destroy(std::string_view label) override;
   bool can_protect_content() const override { return false; }

@@ -66,8 +66,11 @@ struct ScreenshotAnswer {
   std::string answer;     // never empty: says so when the picture could not be read
 };
 
-// Reads the text of a screenshot (PNG bytes) and answers the question it shows.
-ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContext& context);
+// Reads the text of a screenshot (PNG bytes) and answers the question it shows. With
+// `left_out_own_windows` (the desktop app took Velmo's windows off the screen for the picture)
+// the answer says so under the question it quotes.
+ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContext& context,
+                                        bool left_out_own_windows = false);
 
 struct SummaryLine {
   std::string speaker;  // "interviewer" or "user"

@@ -298,6 +298,12 @@ TEST(Screenshot, QuotesTheTaskItFoundNotTheTextAroundIt) {
                          "palindrome. Example: level gives True\u201D"));
   EXPECT_THAT(answer.answer, Not(HasSubstr("Earlier answers")));
   EXPECT_THAT(answer.answer, HasSubstr("def is_palindrome("));
+  EXPECT_THAT(answer.answer, Not(HasSubstr("without Velmo's console")));
+  // Taken with Velmo's windows off the screen, the answer says so under the question.
+  EXPECT_THAT(
+      answer_from_screenshot(png, AnswerContext{}, true).answer,
+      HasSubstr("gives True\u201D\n(Read from your screen without Velmo's console and floating panel, which "
+                "left it for the picture.)\n\n"));
 }
 
 TEST(Screenshot, SaysWhenThePictureCannotBeRead) {

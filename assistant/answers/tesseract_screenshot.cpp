@@ -124,7 +124,8 @@ std::string clip(std::string s) {
 
 }  // namespace
 
-ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContext& context) {
+ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContext& context,
+                                        bool left_out_own_windows) {
   ScreenshotAnswer out;
   out.text_read = read_text(png);
   if (out.text_read.empty()) {
@@ -160,7 +161,12 @@ ScreenshotAnswer answer_from_screenshot(std::string_view png, const AnswerContex
       }
     }
   }
-  out.answer = "The screenshot asks: \u201C" + question + "\u201D\n\n" + compose_answer(answering, question);
+  out.answer = "The screenshot asks: \u201C" + question + "\u201D\n";
+  if (left_out_own_windows)
+    out.answer +=
+        "(Read from your screen without Velmo's console and floating panel, which left it for the "
+        "picture.)\n";
+  out.answer += "\n" + compose_answer(answering, question);
   return out;
 }
 

@@ -166,6 +166,8 @@ const ROWS: Row[] = [
       if (!call.form || !copyFilePart(call.form, 'image', form, 'image', 'screenshot.png')) {
         refuse(400, 'No screenshot to send.');
       }
+      // Whether the picture was taken with Velmo's own windows off the screen.
+      if (call.form?.get('left_out_velmo') === 'true') form.append('left_out_velmo', 'true');
       return { method: 'POST', path: `${sessionsUnder}/${id}/screenshot`, form };
     },
   },

@@ -43,7 +43,8 @@ export interface ShellCommands {
   stop_audio_capture: { args: { source?: string }; result: string };
   detect_active_meetings: { args: NoArgs; result: string[] };
   /** Base64 of a PNG file. */
-  capture_screen: { args: NoArgs; result: string };
+  /** leave_out_velmo: the screen without Velmo's own windows (a screenshot question). */
+  capture_screen: { args: NoArgs | { leave_out_velmo: boolean }; result: string };
   /** Base64 of a PNG file. */
   capture_app_window: { args: NoArgs; result: string };
   /** Broadcasts "answer-ready" to every window. */

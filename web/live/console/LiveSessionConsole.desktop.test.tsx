@@ -378,8 +378,10 @@ describe('the desktop controls', () => {
 
   it('answers a screenshot question, or shows the capture error as the shell put it', async () => {
     let failing = true;
+    const asked: Record<string, unknown>[] = [];
     desktopShell({
-      capture_screen: () => {
+      capture_screen: (args) => {
+        asked.push(args);
         if (failing) throw 'The screen could not be captured. Check that an X display is running.';
         return btoa('\x89PNG\r\n\x1a\n');
       },
@@ -402,9 +404,13 @@ describe('the desktop controls', () => {
     expect(screen.getByText('From your screenshot')).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
     const request = sent.find((r) => new URL(r.url).pathname.endsWith('/screenshot'))!;
-    const image = (await request.clone().formData()).get('image') as File;
+    const form = await request.clone().formData();
+    const image = form.get('image') as File;
     expect(image).toMatchObject({ name: 'screenshot.png', type: 'image/png' });
+    expect(form.get('left_out_velmo')).toBe('true');
     expect(new Uint8Array(await image.arrayBuffer())[1]).toBe(0x50);
+    // Both times the screen was asked for without Velmo's own windows.
+    expect(asked).toEqual([{ leave_out_velmo: true }, { leave_out_velmo: true }]);
   });
 
   it('shows the sentence of a system that cannot hide the windows in place of the switch', async () => {

@@ -110,9 +110,11 @@ export async function answerLine(id: string, transcriptId: TranscriptLine['id'])
   return readActionReply(reply);
 }
 
-export async function sendScreenshot(id: string, png: Blob): Promise<ActionReply> {
+/** `leftOutVelmo`: the picture was taken with Velmo's own windows off the screen. */
+export async function sendScreenshot(id: string, png: Blob, leftOutVelmo = false): Promise<ActionReply> {
   const form = new FormData();
   form.append('image', png, 'screenshot.png');
+  if (leftOutVelmo) form.append('left_out_velmo', 'true');
   return readActionReply(
     await serviceRequest<unknown>(`${sessionPath(id)}/screenshot`, { method: 'POST', form }),
   );

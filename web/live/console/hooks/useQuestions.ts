@@ -57,7 +57,7 @@ export function useQuestions({
     setNotice('');
     try {
       const png = await platform.takeScreenshot();
-      const reply = await sendScreenshot(id, png);
+      const reply = await sendScreenshot(id, png, platform.screenshotLeavesOutVelmo);
       dispatch({ type: 'screenshot-answered', answer: reply.answer });
     } catch (failure) {
       setNotice(failureText(failure));

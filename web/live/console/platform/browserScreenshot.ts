@@ -4,7 +4,12 @@ export async function browserScreenshot(): Promise<Blob> {
   if (!media?.getDisplayMedia) {
     throw new Error('This browser cannot share a screen. Type the question below instead.');
   }
-  const stream = await media.getDisplayMedia({ video: true, audio: false });
+  // Velmo's own tab is not offered: a screenshot question reads the meeting, not Velmo.
+  const stream = await media.getDisplayMedia({
+    video: true,
+    audio: false,
+    selfBrowserSurface: 'exclude',
+  } as DisplayMediaStreamOptions);
   try {
     const video = document.createElement('video');
     video.muted = true;

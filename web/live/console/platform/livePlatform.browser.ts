@@ -7,4 +7,6 @@ export const browserLive: LivePlatform = {
   desktop: false,
   listen: (options) => new BrowserListening(options),
   takeScreenshot: browserScreenshot,
+  // Its own tab is not offered, but a shared screen or window may still show it.
+  screenshotLeavesOutVelmo: false,
 };

@@ -13,8 +13,10 @@ function base64Bytes(text: string): Uint8Array<ArrayBuffer> {
 export const desktopLive: LivePlatform = {
   desktop: true,
   listen: (options) => new DesktopListening(options),
+  screenshotLeavesOutVelmo: true,
   async takeScreenshot() {
-    const text = await invokeShell('capture_screen');
+    // The meeting as it is under Velmo's console and panel, which leave the screen for a moment.
+    const text = await invokeShell('capture_screen', { leave_out_velmo: true });
     return new Blob([base64Bytes(String(text))], { type: 'image/png' });
   },
 };

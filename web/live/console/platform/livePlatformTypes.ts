@@ -43,4 +43,6 @@ export interface LivePlatform {
   listen(options: ListeningOptions): Listening;
   /** A picture of the question on screen, as PNG. */
   takeScreenshot(): Promise<Blob>;
+  /** Whether the picture leaves Velmo's own windows out (the desktop app takes them off the screen). */
+  readonly screenshotLeavesOutVelmo: boolean;
 }
