@@ -21,19 +21,15 @@ TEST(TranscriptionQueue, AUserGetsTheirShareAndTheQueueItsBound) {
   };
   // User 1 fills their share (one running, one waiting), user 2 takes the rest of the queue.
   std::vector<std::future<Status>> runs;
-  // One after another, each taken up before the next comes.
+  // One after another, each taken up before the next comes. However long a busy machine takes
+  // to start a thread: a job that is never taken up is a hang, which the test's time limit ends.
   std::size_t expected = 0;
   for (std::int64_t user : {1, 1, 2, 2}) {
     runs.push_back(std::async(std::launch::async, [&queue, &held, user] { return queue.run(user, held); }));
     ++expected;
-    for (int waits = 0; waits < 10000 && queue.taken() < expected; ++waits) {  // at most 10 s
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    while (queue.taken() < expected) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (queue.taken() != 4u) {
-    release.set_value();
-    FAIL() << "the four jobs were not all taken up";
-  }
+  ASSERT_EQ(queue.taken(), 4u);
   // Refusals are immediate: the refused caller does not wait behind the others.
   auto own_share = queue.run(1, [] { FAIL() << "ran past the user's share"; });
   ASSERT_FALSE(own_share);
