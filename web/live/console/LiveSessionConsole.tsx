@@ -132,6 +132,7 @@ export function LiveSessionConsole() {
         notice={notice}
         waiting={listening.waiting.count}
         waitingFor={waitingFor}
+        waitingBusy={listening.waiting.busy}
         speechModel={speechModel}
         onCloseNotice={() => setNotice('')}
       />

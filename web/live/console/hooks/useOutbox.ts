@@ -15,13 +15,17 @@ interface OutboxInputs {
   onLineRefusedAsOver: () => void;
 }
 
-/** What waits in the outbox, and the speech model it waits for (null: the connection). */
+/**
+ * What waits in the outbox, and the speech model it waits for (null: the connection, or the
+ * service catching up when `busy`).
+ */
 export interface Waiting {
   count: number;
   model: SpeechModel | null;
+  busy: boolean;
 }
 
-const NOTHING_WAITS: Waiting = { count: 0, model: null };
+const NOTHING_WAITS: Waiting = { count: 0, model: null, busy: false };
 
 /**
  * The console's outbox: what is heard or typed goes through it, in order, and waits out a lost
@@ -59,7 +63,7 @@ export function useOutbox({ id, dispatch, setNotice, onLineRefusedAsOver }: Outb
             if (refused === 'line') handlers.current.onLineRefusedAsOver();
             handlers.current.setNotice(failureText(failure));
           },
-          waiting: (count, model) => setWaiting(count > 0 ? { count, model } : NOTHING_WAITS),
+          waiting: (count, model, busy) => setWaiting(count > 0 ? { count, model, busy } : NOTHING_WAITS),
         },
       );
     }

@@ -28,8 +28,9 @@ export interface OutboxEvents<Reply> {
   /**
    * How many lines wait; 0 while everything goes through. `model` is the speech model they wait
    * for when the service turned them away until it is there; null when the connection is lost.
+   * `busy`: the service is there but turned them away for now (429), catching up.
    */
-  waiting(count: number, model: SpeechModel | null): void;
+  waiting(count: number, model: SpeechModel | null, busy: boolean): void;
 }
 
 /** Whether a repeat of the same call can succeed later: no connection, a 5xx, a signed-out 401, a busy 429. */
@@ -57,6 +58,7 @@ export class Outbox<Reply> {
   private failures = 0;
   /** The speech model the last failure waited for; null when it was the connection. */
   private heldBy: SpeechModel | null = null;
+  private busy = false;
   private draining = false;
   private closed = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
@@ -119,8 +121,9 @@ export class Outbox<Reply> {
     this.entries.length = 0;
     this.failures = 0;
     this.heldBy = null;
+    this.busy = false;
     void saveEntries(this.storageKey, this.entries);
-    this.events.waiting(0, null);
+    this.events.waiting(0, null, false);
     this.settle();
   }
 
@@ -136,7 +139,7 @@ export class Outbox<Reply> {
   private add(entry: OutboxEntry): void {
     this.entries.push(entry);
     void saveEntries(this.storageKey, this.entries, entry);
-    if (this.failures > 0) this.events.waiting(this.waitingCount(), this.heldBy);
+    if (this.failures > 0) this.events.waiting(this.waitingCount(), this.heldBy, this.busy);
     else void this.drain();
   }
 
@@ -202,7 +205,8 @@ export class Outbox<Reply> {
         if (isWorthRetrying(failure)) {
           this.failures += 1;
           this.heldBy = speechModelOf(failure);
-          this.events.waiting(this.waitingCount(), this.heldBy);
+          this.busy = failure instanceof ServiceError && failure.status === 429;
+          this.events.waiting(this.waitingCount(), this.heldBy, this.busy);
           if (this.closed) break;
           const pause = Math.min(RETRY_LONGEST_MS, RETRY_FIRST_MS * 2 ** (this.failures - 1));
           this.timer = setTimeout(() => void this.drain(), pause);
@@ -221,7 +225,8 @@ export class Outbox<Reply> {
     if (this.failures === 0) return;
     this.failures = 0;
     this.heldBy = null;
-    this.events.waiting(0, null);
+    this.busy = false;
+    this.events.waiting(0, null, false);
   }
 
   private settle(): void {

@@ -49,14 +49,17 @@ function recorder() {
     waiting: [] as number[],
     /** The state of the speech model the lines waited for, each time; null for the connection. */
     waitingFor: [] as (string | null)[],
+    /** Whether the service was busy (429) each time. */
+    busy: [] as boolean[],
   };
   const events: OutboxEvents<string> = {
     posted: (reply) => told.posted.push(reply),
     refused: (failure) => told.refused.push(failure),
     over: (failure) => told.over.push(failure),
-    waiting: (count, model) => {
+    waiting: (count, model, busy) => {
       told.waiting.push(count);
       told.waitingFor.push(model?.state ?? null);
+      told.busy.push(busy);
     },
   };
   return { told, events };
@@ -125,6 +128,8 @@ describe('Outbox', () => {
     if (retried) {
       expect(told.refused).toEqual([]);
       expect(told.posted).toEqual(['A question?', 'My answer.']);
+      // Only a busy service is told apart from a lost connection: it is catching up.
+      expect(told.busy.filter(Boolean).length > 0).toBe(status === 429);
     } else {
       // Shown to the user, dropped, and the next line goes on at once.
       expect((told.refused[0] as Error).message).toBe(`Refused with ${status}.`);

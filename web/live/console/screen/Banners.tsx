@@ -14,12 +14,22 @@ export interface BannersProps {
   waiting: number;
   /** The speech model the waiting lines wait for; null when they wait for the connection. */
   waitingFor: SpeechModel | null;
+  /** The waiting lines wait while the service catches up (it answered "busy"). */
+  waitingBusy?: boolean;
   /** The speech model, where it writes down what is heard (the desktop app); else null. */
   speechModel: SpeechModel | null;
   onCloseNotice: () => void;
 }
 
-export function Banners({ meetings, notice, waiting, waitingFor, speechModel, onCloseNotice }: BannersProps) {
+export function Banners({
+  meetings,
+  notice,
+  waiting,
+  waitingFor,
+  waitingBusy = false,
+  speechModel,
+  onCloseNotice,
+}: BannersProps) {
   const waitingForModel = waiting > 0 && waitingFor !== null;
   return (
     <>
@@ -32,7 +42,7 @@ export function Banners({ meetings, notice, waiting, waitingFor, speechModel, on
       {!waitingForModel && <SpeechModelNote model={speechModel} meanwhile={MODEL_MEANWHILE} />}
       {waiting > 0 && (
         <div className="ve-live-banner ve-live-banner-info" role="status">
-          {waitingBanner(waiting, waitingFor)}
+          {waitingBanner(waiting, waitingFor, waitingBusy)}
         </div>
       )}
       {notice && (

@@ -61,11 +61,16 @@ export function meetingBanner(names: string[]): string {
 
 /**
  * What waits for the service, and that nothing needs doing about it; `model` is the speech model
- * it waits for, when the service turned it away until the model is there.
+ * it waits for, when the service turned it away until the model is there; `busy`, that the
+ * service is there but still working through earlier recordings.
  */
-export function waitingBanner(count: number, model: SpeechModel | null = null): string {
+export function waitingBanner(count: number, model: SpeechModel | null = null, busy = false): string {
   const one = count === 1;
   const lines = one ? '1 line' : `${count} lines`;
+  if (!model && busy) {
+    const sends = one ? 'sends it' : 'sends them, in order,';
+    return `${lines} ${one ? 'waits' : 'wait'} while Velmo catches up with earlier recordings. Velmo ${sends} in a few seconds.`;
+  }
   if (!model) {
     const sends = one ? 'sends it' : 'sends them, in order,';
     return `${lines} waiting for the connection. Velmo ${sends} as soon as it reaches the service again.`;

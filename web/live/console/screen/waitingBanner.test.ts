@@ -40,4 +40,13 @@ describe('the waiting line', () => {
   ])('for %i waiting on %o', (count, waitingFor, text) => {
     expect(waitingBanner(count, waitingFor)).toBe(text);
   });
+
+  it('says that a busy service is catching up, not that the connection is lost', () => {
+    expect(waitingBanner(2, null, true)).toBe(
+      '2 lines wait while Velmo catches up with earlier recordings. Velmo sends them, in order, in a few seconds.',
+    );
+    expect(waitingBanner(1, null, true)).toBe(
+      '1 line waits while Velmo catches up with earlier recordings. Velmo sends it in a few seconds.',
+    );
+  });
 });
