@@ -43,7 +43,16 @@ export function initialSoundCheckState(): SoundCheckState {
 export function soundCheckReducer(state: SoundCheckState, action: SoundCheckAction): SoundCheckState {
   switch (action.type) {
     case 'started':
-      return { ...state, running: true, error: '', heard: {}, details: {}, measured: null };
+      // "Velmo saved your voice" belonged to the check before; a new check starts from what is kept.
+      return {
+        ...state,
+        running: true,
+        error: '',
+        heard: {},
+        details: {},
+        measured: null,
+        voiceStatus: hasVoiceSample() ? 'saved' : '',
+      };
     case 'levelsShown':
       return { ...state, levels: { ...state.levels, ...action.levels } };
     case 'countedDown':
