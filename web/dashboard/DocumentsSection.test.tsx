@@ -26,6 +26,9 @@ function serveUploads(held: { documents: Record<string, unknown>[] }) {
       if (part.name.startsWith('refused')) {
         return HttpResponse.json({ detail: 'Velmo cannot read this type of file.' }, { status: 422 });
       }
+      if (part.name.startsWith('tool')) {
+        return HttpResponse.json({ detail: `${part.name} is not a file Velmo can read.` }, { status: 422 });
+      }
       if (part.name.startsWith('cut')) return HttpResponse.error();
       held.documents.unshift(doc(100 + held.documents.length, part.name));
       return HttpResponse.json(doc(100, part.name), { status: 201 });
@@ -45,14 +48,18 @@ describe('the documents section', () => {
       file('huge.pdf', MAX_DOCUMENT_BYTES + 1),
       file('exactly-ten.pdf', MAX_DOCUMENT_BYTES),
       file('refused.exe'),
+      file('tool.exe'),
       file('cut.txt'),
     );
     const alert = await screen.findByRole('alert');
+    // Each file named once, and what to do about the one too large.
     expect(alert).toHaveTextContent(
-      `huge.pdf: larger than 10 MB · refused.exe: Velmo cannot read this type of file. · cut.txt: Velmo could not reach its service.`,
+      'huge.pdf is larger than 10 MB, the most Velmo reads of one document. Save a smaller copy or split it, then add it again. · ' +
+        'refused.exe: Velmo cannot read this type of file. · tool.exe is not a file Velmo can read. · ' +
+        'cut.txt: Velmo could not reach its service.',
     );
     expect(screen.getByText('exactly-ten.pdf added.')).toBeInTheDocument();
-    expect(await uploadedNames()).toEqual(['exactly-ten.pdf', 'refused.exe', 'cut.txt']);
+    expect(await uploadedNames()).toEqual(['exactly-ten.pdf', 'refused.exe', 'tool.exe', 'cut.txt']);
     // The list is reloaded: it shows what the service now holds.
     expect(await within(yourDocuments()).findByText('exactly-ten.pdf')).toBeInTheDocument();
     expect(within(yourDocuments()).getByText('1 of 20 files')).toBeInTheDocument();

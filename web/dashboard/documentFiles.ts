@@ -41,7 +41,9 @@ export async function addDocuments(files: File[], onProgress: (text: string) => 
   const outcome: BatchOutcome = { added: [], failures: [] };
   for (const file of files) {
     if (file.size > MAX_DOCUMENT_BYTES) {
-      outcome.failures.push(`${file.name}: larger than 10 MB`);
+      outcome.failures.push(
+        `${file.name} is larger than 10 MB, the most Velmo reads of one document. Save a smaller copy or split it, then add it again.`,
+      );
       continue;
     }
     onProgress(progressText(file.name));
@@ -51,7 +53,9 @@ export async function addDocuments(files: File[], onProgress: (text: string) => 
       await serviceRequest('/api/documents/upload', { method: 'POST', form });
       outcome.added.push(file.name);
     } catch (failure) {
-      outcome.failures.push(`${file.name}: ${failureText(failure, 'could not be added')}`);
+      // The service's sentence may name the file itself ("tool.exe is not a file Velmo can read").
+      const text = failureText(failure, 'could not be added');
+      outcome.failures.push(text.startsWith(file.name) ? text : `${file.name}: ${text}`);
     }
   }
   onProgress('');
