@@ -51,6 +51,12 @@ describe('the dashboard', () => {
     expect(screen.getAllByRole('listitem')).toHaveLength(6);
   });
 
+  it('says "session" of a single interview', async () => {
+    serveLists({ sessions: [session(1)] });
+    await renderDashboard();
+    expect(await within(recent()).findByText('Your last session')).toBeInTheDocument();
+  });
+
   it('welcomes a user without interviews', async () => {
     serveLists();
     await renderDashboard();

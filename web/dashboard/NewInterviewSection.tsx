@@ -47,7 +47,9 @@ export function NewInterviewSection({
             <div className="ve-dash-card-head">
               <div>
                 <h2 id="ve-dash-recent">Recent interviews</h2>
-                <p className="ve-settings-sub">Your last {count || ''} sessions</p>
+                <p className="ve-settings-sub">
+                  {count === 1 ? 'Your last session' : `Your last ${count || ''} sessions`}
+                </p>
               </div>
               {sessions.length > RECENT && (
                 <button type="button" className="ve-button ve-button-quiet" onClick={onHistory}>
