@@ -239,8 +239,7 @@ void screenshot(Context& ctx, const httplib::Request& req, httplib::Response& re
   send_json(res, 201, {{"answer", answer_json(answer)}, {"text_read", read.text_read}});
 }
 
-json speech_model_json() {
-  const auto status = speech_model_status();
+json speech_model_json(const SpeechModelStatus& status) {
   const char* state = status.state == ModelState::Ready         ? "ready"
                       : status.state == ModelState::Downloading ? "downloading"
                       : status.state == ModelState::Failed      ? "failed"
@@ -258,19 +257,20 @@ json speech_model_json() {
 std::optional<Result<Transcription>> queued_transcription(Context& ctx, std::int64_t user_id,
                                                           const TranscribeRequest& request,
                                                           httplib::Response& res) {
+  auto status = speech_model_status();
   // Files already downloaded are checked at start-up in a second or two: worth waiting for.
-  if (auto status = speech_model_status(); status.checking) {
+  if (status.checking) {
     wait_for(*model_downloads(), speech_model_spec(), std::chrono::seconds(20));
+    status = speech_model_status();
   }
-  if (language_detail(request.language).empty() && !speech_model_status().ready()) {
-    auto model = speech_model_json();
-    const std::string sentence = model["sentence"].get<std::string>();
+  if (language_detail(request.language).empty() && !status.ready()) {
     res.set_header("Retry-After", "5");
-    const bool downloading = model["state"] == "downloading";
-    send_json(res, 503,
-              {{"detail",
-                downloading ? sentence + ". Velmo writes down what was said once it is there." : sentence},
-               {"model", model}});
+    const bool downloading = status.state == ModelState::Downloading;
+    send_json(
+        res, 503,
+        {{"detail", downloading ? status.sentence + ". Velmo writes down what was said once it is there."
+                                : status.sentence},
+         {"model", speech_model_json(status)}});
     return std::nullopt;
   }
   std::optional<Result<Transcription>> heard;
@@ -443,7 +443,7 @@ void add_session_routes(Router& server, Context& ctx) {
 
   server.Get("/api/v1/velmo/speech-model", [&ctx](const httplib::Request& req, httplib::Response& res) {
     if (!require_user(ctx, req, res)) return;
-    send_json(res, 200, speech_model_json());
+    send_json(res, 200, speech_model_json(speech_model_status()));
   });
   server.Post(
       "/api/v1/velmo/console/sound-test", [&ctx](const httplib::Request& req, httplib::Response& res) {

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 namespace velmo::assistant::whisper {
@@ -49,6 +47,17 @@ void add(std::vector<float>& into, const std::vector<float>& v) {
   for (std::size_t i = 0; i < into.size(); ++i) into[i] += v[i];
 }
 
+// The feed-forward block of every layer, added to x: fc2(gelu(fc1(norm(x)))). h, inner and out
+// are the caller's scratch (rows x width, rows x 4 width, rows x width).
+void feed_forward(const Norm& norm, const Linear& fc1, const Linear& fc2, std::vector<float>& x, int rows,
+                  int width, std::vector<float>& h, std::vector<float>& inner, std::vector<float>& out) {
+  layer_norm(norm, x.data(), rows, width, h.data());
+  linear(fc1, h.data(), rows, inner.data());
+  gelu(inner);
+  linear(fc2, inner.data(), rows, out.data());
+  add(x, out);
+}
+
 // Multi-head attention of `rows` queries (q: rows x width, already scaled) against `keys` keys
 // and values; with `causal_from` >= 0, query r sees keys 0..causal_from + r only.
 void attend(const float* q, int rows, const float* k, const float* v, int keys, int width, int heads,
@@ -74,16 +83,6 @@ void attend(const float* q, int rows, const float* k, const float* v, int keys, 
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, head, keys, 1.0f, scores.data(), keys,
                 v + h * head, width, 0.0f, out + h * head, width);
   }
-}
-
-Result<std::string> read_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in)
-    return Result<std::string>::fail("The speech model's file " + p.string() +
-                                     " is missing. Restart velmo-assistant to download the model again.");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return Result<std::string>::ok(s.str());
 }
 
 class Loader {
@@ -123,7 +122,7 @@ class Loader {
 
 Result<std::shared_ptr<const Model>> Model::load(const std::filesystem::path& folder) {
   using R = Result<std::shared_ptr<const Model>>;
-  auto config_text = read_text(folder / "config.json");
+  auto config_text = read_model_file(folder / "config.json");
   if (!config_text) return R::fail(config_text.error());
   auto config = nlohmann::json::parse(config_text.value(), nullptr, false);
   auto model = std::shared_ptr<Model>(new Model());
@@ -217,11 +216,7 @@ std::vector<float> Model::encode(std::span<const float> mel, int mel_frames) con
     attend(q.data(), positions, k.data(), v.data(), positions, w, dims_.heads, -1, a.data());
     linear(layer.attention.o, a.data(), positions, o.data());
     add(x, o);
-    layer_norm(layer.mlp_norm, x.data(), positions, w, h.data());
-    linear(layer.fc1, h.data(), positions, inner.data());
-    gelu(inner);
-    linear(layer.fc2, inner.data(), positions, o.data());
-    add(x, o);
+    feed_forward(layer.mlp_norm, layer.fc1, layer.fc2, x, positions, w, h, inner, o);
   }
   layer_norm(encoder_norm_, x.data(), positions, w, h.data());
   return h;
@@ -274,11 +269,7 @@ std::vector<float> Model::decode(DecoderState& s, std::span<const int> tokens) c
            a.data());
     linear(layer.cross.o, a.data(), rows, o.data());
     add(x, o);
-    layer_norm(layer.mlp_norm, x.data(), rows, w, h.data());
-    linear(layer.fc1, h.data(), rows, inner.data());
-    gelu(inner);
-    linear(layer.fc2, inner.data(), rows, o.data());
-    add(x, o);
+    feed_forward(layer.mlp_norm, layer.fc1, layer.fc2, x, rows, w, h, inner, o);
   }
   s.length += rows;
   std::vector<float> last(w);

@@ -11,8 +11,8 @@
 namespace velmo::assistant::whisper {
 
 struct RecogniseOptions {
-  std::string language;       // the interview's language code; it and English are the candidates
-  std::string prompt;         // words the speaker is likely to use (role, company, technical terms)
+  std::string language;  // the interview's language as a base code ("de"); it and English are the candidates
+  std::string prompt;    // words the speaker is likely to use (role, company, technical terms)
   bool full_context = false;  // encode a whole 30 s window, as the model was trained, not just the audio
 };
 

@@ -6,9 +6,21 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace velmo::assistant::whisper {
+
+Result<std::string> read_model_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return Result<std::string>::fail("The speech model's file " + file.string() +
+                                     " is missing. Restart velmo-assistant to download the model again.");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return Result<std::string>::ok(s.str());
+}
 
 Result<std::shared_ptr<SafeTensors>> SafeTensors::open(const std::filesystem::path& file) {
   using R = Result<std::shared_ptr<SafeTensors>>;

@@ -13,6 +13,10 @@
 
 namespace velmo::assistant::whisper {
 
+// A whole file of the model's folder (its settings, vocabulary, merges), or the sentence that it
+// is missing.
+Result<std::string> read_model_file(const std::filesystem::path& file);
+
 struct Tensor {
   std::vector<std::int64_t> shape;
   std::span<const float> values;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "assistant/speech/whisper/safetensors.h"
 
 namespace velmo::assistant::whisper {
 namespace {
@@ -35,16 +36,6 @@ std::vector<unsigned> byte_stand_ins() {
   unsigned next = 256;
   for (unsigned b = 0; b < 256; ++b) out[b] = direct[b] ? b : next++;
   return out;
-}
-
-Result<std::string> read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in)
-    return Result<std::string>::fail("The speech model's file " + p.string() +
-                                     " is missing. Restart velmo-assistant to download the model again.");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return Result<std::string>::ok(s.str());
 }
 
 // Splits the stand-in characters of one UTF-8 string into characters.
@@ -113,7 +104,7 @@ Result<Tokenizer> Tokenizer::load(const std::filesystem::path& folder) {
     t.unicode_of_byte_[b] = utf8(stand_ins[b]);
     byte_of_stand_in[t.unicode_of_byte_[b]] = static_cast<unsigned char>(b);
   }
-  auto vocab_text = read_file(folder / "vocab.json");
+  auto vocab_text = read_model_file(folder / "vocab.json");
   if (!vocab_text) return R::fail(vocab_text.error());
   auto vocab = nlohmann::json::parse(vocab_text.value(), nullptr, false);
   if (!vocab.is_object())
@@ -131,7 +122,7 @@ Result<Tokenizer> Tokenizer::load(const std::filesystem::path& folder) {
     t.bytes_of_[std::size_t(id.get<int>())] = bytes;
     t.id_of_[token] = id.get<int>();
   }
-  auto merges = read_file(folder / "merges.txt");
+  auto merges = read_model_file(folder / "merges.txt");
   if (!merges) return R::fail(merges.error());
   std::istringstream lines(merges.value());
   std::string line;
@@ -140,7 +131,7 @@ Result<Tokenizer> Tokenizer::load(const std::filesystem::path& folder) {
     if (line.empty() || line.rfind("#version", 0) == 0) continue;
     t.merge_rank_.emplace(line, rank++);
   }
-  auto generation_text = read_file(folder / "generation_config.json");
+  auto generation_text = read_model_file(folder / "generation_config.json");
   if (!generation_text) return R::fail(generation_text.error());
   auto generation = nlohmann::json::parse(generation_text.value(), nullptr, false);
   if (!generation.is_object() || !generation["lang_to_id"].is_object())
@@ -209,13 +200,7 @@ std::vector<int> Tokenizer::encode(std::string_view text) const {
 }
 
 std::optional<int> Tokenizer::language_token(std::string_view code) const {
-  std::string key;
-  for (char c : code) {
-    if (c == '-' || c == '_') break;
-    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  if (key.empty()) key = "en";
-  auto it = languages_.find(key);
+  auto it = languages_.find(std::string(code));
   if (it == languages_.end()) return std::nullopt;
   return it->second;
 }

@@ -35,7 +35,8 @@ class Tokenizer {
   std::vector<int> encode(std::string_view text) const;
 
   const SpecialTokens& special() const { return special_; }
-  // The language token for a code such as "de"; none when the model lacks that language.
+  // The language token for a code such as "de" (lower case, no region); none when the model
+  // lacks that language.
   std::optional<int> language_token(std::string_view code) const;
   const std::map<std::string, int>& languages() const { return languages_; }
   // Tokens the model must never write (from its generation settings), and those it must not
